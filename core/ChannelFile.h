@@ -1,0 +1,68 @@
+#pragma once
+// Channel files: the line-oriented text files (".uxp", CR LF, Windows-1252) in which a channel
+// lives in stand-alone use, and the older lower-case ".ux" files that can be imported.
+//
+// A line is a key, a colon and a value. The header lines come first, then nine lines per member
+// whose values end in "," and the member number:
+//   Channel:<name>            GlobalIPMask:<ip style 0>   IPMode:<2|3>
+//   Multicast:<ip style 0>    CentralMember:<name>        (empty line)
+//   Member:<name>,n  MemberIP:<ip>,n  MemberIPMask:<ip>,n  Gateway:<ip>,n  Targets:<t>,n
+//   MacAddress:<mac style 2>,n  DownLoaded:<state>,n  MAC Refresh:<seconds>,n  (empty line)
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Writes CurrentChannel to `path`. The new content goes to a temporary file beside it, which
+// then replaces the old file, so a failure never loses the channel already there. On failure:
+// a beep and a "File Error" box with the reason, and false. Changed is left to the caller.
+bool SaveChannelFile(const QString& path);
+
+// Reads a channel file into CurrentChannel and the registered view. False after a "File Error"
+// box when the file cannot be read or is not a valid channel file; CurrentChannel is then as it
+// was and the view usable.
+bool LoadChannelFile(const QString& path);
+
+// Reads a legacy channel file (lower-case keys, no channel name, no member numbers). With
+// append the members read follow the existing ones; without, the member table is emptied first.
+// False after a "File Error" box, CurrentChannel then as it was.
+bool LoadLegacyChannelFile(const QString& path, bool append);
+
+// Line kinds of both formats; 0 is a line to skip (empty, comment, unknown key).
+enum class LineKind : int {
+    Skip = 0,
+    Channel = 1,
+    GlobalIpMask = 2,
+    IpMode = 3,
+    Multicast = 4,
+    CentralMember = 5,
+    Member = 6,
+    MemberIp = 7,
+    MemberIpMask = 8,
+    Gateway = 9,
+    Targets = 10,
+    LegacyMask = 11,
+    LegacyIpMode = 12,
+    LegacyGateway = 13,
+    LegacyMulticast = 14,
+    LegacyMember = 15,
+    MacAddress = 16,
+    DownLoaded = 17,
+    MacRefresh = 18,
+};
+
+// The kind of a line: its key is the text before the first ":" (compared case-sensitively); a
+// ";" before the first ":" makes it a comment.
+LineKind ChannelLineKind(const QString& line);
+
+// The value of a line of the given kind: from the kind's fixed column up to the end of the line
+// or the first ";", trailing blanks removed. "" for kind 0.
+QString ChannelLineValue(const QString& line, LineKind kind);
+
+// The characters before the first ","; the whole text when there is none.
+QString ValueBeforeComma(const QString& text);
+
+// The characters after the first "," read as a whole number; empty when there is no comma or
+// no whole number after it.
+std::optional<std::int16_t> IndexAfterComma(const QString& text);
