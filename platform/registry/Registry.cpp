@@ -1,0 +1,208 @@
+#include "platform/registry/Registry.h"
+
+#include "platform/registry/HiveFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kfreg {
+using namespace detail;
+
+namespace {
+
+std::filesystem::path HomeDir()
+{
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? std::filesystem::path(home) : std::filesystem::path("/tmp");
+}
+
+std::filesystem::path XdgDir(const char* variable, const char* fallbackBelowHome)
+{
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value == '/')
+        return value;
+    return HomeDir() / fallbackBelowHome;
+}
+
+Status Missing(Hive hive, std::string_view key, std::string_view what)
+{
+    SetError(std::string(what) + " not found: " + std::string(RootName(hive)) + "\\" + std::string(key));
+    return Status::NotFound;
+}
+
+// Loads the hive for a read, refreshing the serial-port map first when that is the key opened.
+Status LoadForRead(Hive hive, std::string_view key, bool opening, Node& root)
+{
+    ClearError();
+    if (opening && IsSerialCommKey(hive, key))
+        RefreshSerialComm();  // a failure shows again in the load below
+    return Load(hive, root);
+}
+
+}  // namespace
+
+std::filesystem::path RegistryDirectory()
+{
+    const char* dir = std::getenv("KESTRA_FIN_REGISTRY");
+    if (dir != nullptr && *dir != '\0')
+        return dir;
+    return XdgDir("XDG_CONFIG_HOME", ".config") / "kestra_fin" / "registry";
+}
+
+std::filesystem::path HivePath(Hive hive)
+{
+    return RegistryDirectory() / (hive == Hive::LocalMachine ? "HKLM.reg" : "HKCU.reg");
+}
+
+std::filesystem::path DefaultLonWorksPath()
+{
+    return XdgDir("XDG_DATA_HOME", ".local/share") / "LonWorks";
+}
+
+Status KeyExists(Hive hive, std::string_view key)
+{
+    Node root;
+    if (Status s = LoadForRead(hive, key, true, root); s != Status::Ok)
+        return s;
+    return Find(root, key) != nullptr ? Status::Ok : Missing(hive, key, "key");
+}
+
+Status CreateKey(Hive hive, std::string_view key)
+{
+    ClearError();
+    return Modify(hive, [key](Node& root, bool& changed) {
+        changed = Find(root, key) == nullptr;
+        FindOrCreate(root, key);
+        return Status::Ok;
+    });
+}
+
+Status DeleteKey(Hive hive, std::string_view key)
+{
+    ClearError();
+    const auto parts = SplitKey(key);
+    if (parts.empty()) {
+        SetError("the root of a hive cannot be deleted");
+        return Status::AccessDenied;
+    }
+    return Modify(hive, [&](Node& root, bool& changed) {
+        Node* parent = &root;
+        for (std::size_t i = 0; i + 1 < parts.size() && parent != nullptr; ++i)
+            parent = parent->child(parts[i]);
+        Node* node = parent != nullptr ? parent->child(parts.back()) : nullptr;
+        if (node == nullptr)
+            return Missing(hive, key, "key");
+        if (!node->children.empty()) {
+            SetError("key has subkeys: " + std::string(RootName(hive)) + "\\" + std::string(key));
+            return Status::AccessDenied;
+        }
+        auto& siblings = parent->children;
+        siblings.erase(siblings.begin() + (node - siblings.data()));
+        changed = true;
+        return Status::Ok;
+    });
+}
+
+Status EnumValue(Hive hive, std::string_view key, std::uint32_t index, Value& out)
+{
+    Node root;
+    if (Status s = LoadForRead(hive, key, index == 0, root); s != Status::Ok)
+        return s;
+    Node* node = Find(root, key);
+    if (node == nullptr)
+        return Missing(hive, key, "key");
+    if (index >= node->values.size())
+        return Status::NoMoreItems;
+    out = node->values[index];
+    return Status::Ok;
+}
+
+Status EnumSubkey(Hive hive, std::string_view key, std::uint32_t index, std::string& name)
+{
+    Node root;
+    if (Status s = LoadForRead(hive, key, false, root); s != Status::Ok)
+        return s;
+    Node* node = Find(root, key);
+    if (node == nullptr)
+        return Missing(hive, key, "key");
+    if (index >= node->children.size())
+        return Status::NoMoreItems;
+    name = node->children[index].name;
+    return Status::Ok;
+}
+
+Status ReadValues(Hive hive, std::string_view key, std::vector<Value>& out)
+{
+    Node root;
+    if (Status s = LoadForRead(hive, key, true, root); s != Status::Ok)
+        return s;
+    Node* node = Find(root, key);
+    if (node == nullptr)
+        return Missing(hive, key, "key");
+    out = node->values;
+    return Status::Ok;
+}
+
+Status ReadSubkeys(Hive hive, std::string_view key, std::vector<std::string>& out)
+{
+    Node root;
+    if (Status s = LoadForRead(hive, key, false, root); s != Status::Ok)
+        return s;
+    Node* node = Find(root, key);
+    if (node == nullptr)
+        return Missing(hive, key, "key");
+    out.clear();
+    for (const auto& c : node->children)
+        out.push_back(c.name);
+    return Status::Ok;
+}
+
+Status GetValue(Hive hive, std::string_view key, std::string_view name, Value& out)
+{
+    Node root;
+    if (Status s = LoadForRead(hive, key, true, root); s != Status::Ok)
+        return s;
+    Node* node = Find(root, key);
+    if (node == nullptr)
+        return Missing(hive, key, "key");
+    Value* value = node->value(name);
+    if (value == nullptr)
+        return Missing(hive, std::string(key) + "\\" + std::string(name.empty() ? "@" : name), "value");
+    out = *value;
+    return Status::Ok;
+}
+
+Status SetText(Hive hive, std::string_view key, std::string_view name, std::string_view text)
+{
+    ClearError();
+    return Modify(hive, [&](Node& root, bool& changed) {
+        Node& node = FindOrCreate(root, key);
+        Value* value = node.value(name);
+        if (value == nullptr) {
+            node.values.push_back({std::string(name), true, std::string(text)});
+        } else {
+            value->isText = true;
+            value->data = std::string(text);
+        }
+        changed = true;
+        return Status::Ok;
+    });
+}
+
+Status DeleteValue(Hive hive, std::string_view key, std::string_view name)
+{
+    ClearError();
+    return Modify(hive, [&](Node& root, bool& changed) {
+        Node* node = Find(root, key);
+        if (node == nullptr)
+            return Missing(hive, key, "key");
+        Value* value = node->value(name);
+        if (value == nullptr)
+            return Missing(hive, std::string(key) + "\\" + std::string(name), "value");
+        node->values.erase(node->values.begin() + (value - node->values.data()));
+        changed = true;
+        return Status::Ok;
+    });
+}
+
+}  // namespace kfreg
