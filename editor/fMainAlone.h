@@ -1,0 +1,120 @@
+#pragma once
+// The main window of Kestra_Fin: the channel editor. One instance, created on first use and
+// loaded then; the same window serves the plug-in mode (kept hidden until the LNS application
+// shows it) and the stand-alone mode (shown at once, editing channel files in a project
+// directory).
+//
+// Its controls carry the names that the whole program uses (fg, ComboCChannel, ComboIPMode,
+// ComboIPCentral, IpSubBox, IpMulticastBox, IpHostBox, IpSubCombo, IpGatewayBox, HbCombo,
+// CommonDialog, MenuPopup, ...); code outside the editor reaches them through the accessors
+// below, tests through findChild by name.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CommonDialog;
+class FlexGrid;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace Ui {
+class fMainAlone;
+}
+
+class fMainAlone : public QMainWindow {
+    Q_OBJECT
+public:
+    // The one window: created and loaded on first use.
+    static fMainAlone& instance();
+    static bool isLoaded();
+    // Unloads the window (the closing steps, with the save question while it is visible and has
+    // unsaved edits). False when the user cancelled and the window stays.
+    static bool unload();
+
+    // The one orderly end of the process: closes what LNS had open, unloads the window and ends
+    // the program. Callers must not expect anything to run after it.
+    static void EndPlugIn();
+
+    // What ending the process does (default: leave the event loop). Tests replace it; returns
+    // the previous hook.
+    using ExitHook = std::function<void()>;
+    static ExitHook SetExitHook(ExitHook hook);
+
+    ~fMainAlone() override;
+
+    // Public state of the window.
+    bool fCommission1Loaded = false;
+    bool FormCanceled = false;             // set by the new-channel dialog's Cancel
+    bool InChannelClick = false;           // a channel combo selection is being handled
+    bool SkipChannelSelect = false;        // the channel list is being refilled by code
+    std::int16_t SavedCentralIndex = 0;    // central combo index kept while in multicast mode
+    int PendingDigit = 0;                  // grid key handling
+    QString HelpFile;                      // the program's help file (path only)
+    QString RefusalMarker;                 // "Refuse to start" makes activation refuse the window
+
+    // Controls shared with the rest of the program.
+    FlexGrid* fg() const;
+    QComboBox* ComboCChannel() const;
+    QComboBox* ComboIPMode() const;
+    QComboBox* ComboIPCentral() const;
+    QWidget* IpSubBox() const;
+    QWidget* IpMulticastBox() const;
+    QWidget* IpHostBox() const;
+    QWidget* IpSubCombo() const;
+    QWidget* IpGatewayBox() const;
+    QWidget* HbCombo() const;
+    QLabel* LgSync() const;
+    QPushButton* bSave() const;
+    QPushButton* bAddMember() const;
+    CommonDialog* commonDialog() const;
+    QMenu* MenuPopup() const;
+    QAction* menuAction(const char* name) const;  // a menu item by its name ("MenuSWink", ...)
+
+public slots:
+    // Menu commands of the window itself.
+    void MenuDeregister_Click();
+    void MenuPrint_Click();
+    void MenuSPrintFile_Click();
+    void MenuFlash_Click();
+    void MenuExit_Click();
+    void MenuComm_Click();
+    void MenuAbout_Click();
+    void mLegend_Click();
+
+    // Commands of the member popup whose windows belong to the device link.
+    void MenuSDetails_Click();
+    void MenuSDownload_Click();
+    void MenuSPing_Click();
+    void MenuSWink_Click();
+    void MenuSPulse_Click();
+    void MenuSReboot_Click();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    fMainAlone();
+    void Form_Load();
+    void Form_Activate();
+    void Form_Unload(bool& cancel);
+    void RefuseStart();
+    void NameMenuSeparators();
+    void ConnectMenus();
+    void LoadCommSelectUnseen();
+    void CreateServiceButtonHost();
+    void ReleaseLnsReferences();
+
+    std::unique_ptr<Ui::fMainAlone> ui;
+    bool unloading_ = false;
+
+    static QPointer<fMainAlone> instance_;
+};

@@ -1,0 +1,94 @@
+#include "platform/ui/CommonDialog.h"
+
+#include <QFileDialog>
+
+namespace {
+
+CommonDialogResponder* activeResponder = nullptr;
+
+}  // namespace
+
+CommonDialog::CommonDialog(QWidget* parent) : QWidget(parent)
+{
+    hide();
+}
+
+QString CommonDialog::QtFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        if (!description.contains(pattern))
+            description += QStringLiteral(" (") + pattern + QLatin1Char(')');
+        entries << description;
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+bool CommonDialog::ShowSave()
+{
+    const CommonDialogRequest request{true, DialogTitle, FileName, Filter};
+    std::optional<QString> chosen;
+    if (activeResponder) {
+        chosen = activeResponder->respond(request);
+    } else {
+        QString start = FileName;
+        if (!InitDir.isEmpty() && !start.contains(QLatin1Char('/')))
+            start = InitDir + QLatin1Char('/') + start;
+        const QString name = QFileDialog::getSaveFileName(parentWidget(), DialogTitle, start, QtFilter(Filter),
+                                                          nullptr, QFileDialog::DontConfirmOverwrite);
+        if (!name.isEmpty())
+            chosen = name;
+    }
+    if (!chosen || chosen->isEmpty())
+        return false;
+    FileName = *chosen;
+    if (!DefaultExt.isEmpty() && !FileName.contains(QLatin1Char('.')))
+        FileName += QLatin1Char('.') + DefaultExt;
+    return true;
+}
+
+bool CommonDialog::ShowOpen()
+{
+    const CommonDialogRequest request{false, DialogTitle, FileName, Filter};
+    std::optional<QString> chosen;
+    if (activeResponder) {
+        chosen = activeResponder->respond(request);
+    } else {
+        const QString name = QFileDialog::getOpenFileName(parentWidget(), DialogTitle, InitDir, QtFilter(Filter));
+        if (!name.isEmpty())
+            chosen = name;
+    }
+    if (!chosen || chosen->isEmpty())
+        return false;
+    FileName = *chosen;
+    return true;
+}
+
+CommonDialogResponder::CommonDialogResponder() : outer_(activeResponder)
+{
+    activeResponder = this;
+}
+
+CommonDialogResponder::~CommonDialogResponder()
+{
+    activeResponder = outer_;
+}
+
+CommonDialogResponder& CommonDialogResponder::answer(const QString& fileName)
+{
+    script_.push_back(fileName);
+    return *this;
+}
+
+std::optional<QString> CommonDialogResponder::respond(const CommonDialogRequest& request)
+{
+    requests_.append(request);
+    if (script_.empty())
+        return std::nullopt;
+    QString answer = script_.front();
+    script_.pop_front();
+    return answer;
+}
