@@ -3,6 +3,8 @@
 #include "core/Addresses.h"
 #include "core/ChannelView.h"
 
+#include <algorithm>
+
 ChannelRecord CurrentChannel;
 int AppStartMode = 0;
 QString ProjectDir;
@@ -37,16 +39,18 @@ void SetNewChannelDefaults()
     CurrentChannel.CentralMember = NoCentralMember;
 }
 
-void ClearMemberTable()
+void ClearMemberTable() { ClearMemberTable(CurrentChannel); }
+
+void ClearMemberTable(ChannelRecord& channel)
 {
-    const int count = std::min<int>(CurrentChannel.MemberCount, MaxMembers);
+    const int count = std::min<int>(channel.MemberCount, MaxMembers);
     for (int n = 1; n <= count; ++n) {
-        MemberRecord& m = CurrentChannel.Members[n];
+        MemberRecord& m = channel.Members[n];
         m.Gateway = {};
         m.HostIp = {};
         m.SubnetMask = {};
         m.Name.clear();
         m.Targets = 0;
     }
-    CurrentChannel.MemberCount = 0;
+    channel.MemberCount = 0;
 }

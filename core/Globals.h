@@ -60,6 +60,7 @@ void SetNewChannelDefaults();
 // The record side of emptying the grid: members 1 to MemberCount lose name, addresses and
 // targets (their other fields stay), and MemberCount becomes 0.
 void ClearMemberTable();
+void ClearMemberTable(ChannelRecord& channel);
 
 // True when `index` names a member slot that may hold a member (1 to 96).
 inline bool IsMemberSlot(int index) { return index >= 1 && index <= MaxMembers; }

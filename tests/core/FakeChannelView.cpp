@@ -12,6 +12,9 @@ void FakeChannelView::RefreshChannelView(bool keepChanged)
 {
     record(keepChanged ? "RefreshChannelView keep" : "RefreshChannelView mark");
     viewBusyAtRefresh = ViewBusy;
+    // The painter writes the IP-mode combo when its bit is set.
+    if (CurrentChannel.ChangeBits & ChangeBit::IpMode)
+        ipModeIndex = CurrentChannel.IpMode == 3 ? 0 : 1;
     if (!keepChanged)
         CurrentChannel.Changed = 1;
 }

@@ -1,0 +1,458 @@
+#include "core/ChannelFile.h"
+
+#include "core/Addresses.h"
+#include "core/ChannelView.h"
+#include "core/Globals.h"
+#include "core/Windows1252.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+const QString FileErrorTitle = QStringLiteral("File Error");
+const QString LineEnd = QStringLiteral("\r\n");
+
+void ShowFileError(const QString& text)
+{
+    Beep();
+    MsgBox(text, MsgButtons::OK, FileErrorTitle);
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+QString ChannelFileText(const ChannelRecord& channel)
+{
+    QString text;
+    const auto line = [&text](const QString& content) { text += content + LineEnd; };
+    line("Channel:" + channel.Name);
+    line("GlobalIPMask:" + IpToStr(channel.GlobalIpMask, 0));
+    line("IPMode:" + QString::number(channel.IpMode));
+    line("Multicast:" + IpToStr(channel.MulticastIp, 0));
+    line("CentralMember:" + channel.CentralMember);
+    line({});
+    const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
+    for (int n = 1; n <= count; ++n) {
+        const MemberRecord& m = channel.Members[n];
+        const QString index = "," + QString::number(n);
+        line("Member:" + m.Name + index);
+        line("MemberIP:" + IpToStr(m.HostIp, 0) + index);
+        line("MemberIPMask:" + IpToStr(m.SubnetMask, 0) + index);
+        line("Gateway:" + IpToStr(m.Gateway, 0) + index);
+        line("Targets:" + QString::number(m.Targets) + index);
+        line("MacAddress:" + MacToStr(m.Mac, 2) + index);
+        line("DownLoaded:" + QString::number(m.DownLoaded) + index);
+        line("MAC Refresh:" + QString::number(m.MacRefresh) + index);
+        line({});
+    }
+    return text;
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+struct KeyOfKind {
+    const char* key;
+    LineKind kind;
+};
+
+constexpr KeyOfKind LineKeys[] = {
+    {"Channel", LineKind::Channel},
+    {"GlobalIPMask", LineKind::GlobalIpMask},
+    {"IPMode", LineKind::IpMode},
+    {"Multicast", LineKind::Multicast},
+    {"CentralMember", LineKind::CentralMember},
+    {"Member", LineKind::Member},
+    {"MemberIP", LineKind::MemberIp},
+    {"MemberIPMask", LineKind::MemberIpMask},
+    {"Gateway", LineKind::Gateway},
+    {"Targets", LineKind::Targets},
+    {"mask", LineKind::LegacyMask},
+    {"ipmode", LineKind::LegacyIpMode},
+    {"gateway", LineKind::LegacyGateway},
+    {"multicast", LineKind::LegacyMulticast},
+    {"MacAddress", LineKind::MacAddress},
+    {"DownLoaded", LineKind::DownLoaded},
+    {"HeartBeat", LineKind::MacRefresh},
+    {"MAC Refresh", LineKind::MacRefresh},
+};
+
+// The lines of a file: CR LF ends a line (a bare LF is accepted as well, as files copied
+// between systems sometimes have it).
+QStringList FileLines(const QByteArray& bytes)
+{
+    QStringList lines = DecodeWindows1252(bytes).split(QChar(u'\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        if (line.endsWith(QChar(u'\r')))
+            line.chop(1);
+    return lines;
+}
+
+// Reads the whole file; on failure the "File Error" box with the system's reason.
+std::optional<QStringList> ReadFileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowFileError(file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ShowFileError(file.errorString());
+        return std::nullopt;
+    }
+    return FileLines(bytes);
+}
+
+// A whole number, blanks around it allowed (values keep their leading blanks).
+std::optional<long> WholeNumber(const QString& text)
+{
+    bool ok = false;
+    const long value = text.trimmed().toLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+// Thrown inside a reader when a line makes the file invalid; the reader turns it into the box.
+struct InvalidLine {
+    QString reason;
+};
+
+std::uint8_t ByteValue(const QString& value)
+{
+    const auto number = WholeNumber(value);
+    if (!number || *number < 0 || *number > 255)
+        throw InvalidLine{QStringLiteral("\"%1\" is not a number from 0 to 255.").arg(value)};
+    return static_cast<std::uint8_t>(*number);
+}
+
+std::int16_t StateValue(const QString& value)
+{
+    const auto number = WholeNumber(value);
+    if (!number || *number < std::numeric_limits<std::int16_t>::min() ||
+        *number > std::numeric_limits<std::int16_t>::max())
+        throw InvalidLine{QStringLiteral("\"%1\" is not a number.").arg(value)};
+    return static_cast<std::int16_t>(*number);
+}
+
+IpAddress IpValue(const QString& value)
+{
+    const auto ip = ParseIp(value);
+    if (!ip)
+        throw InvalidLine{QStringLiteral("\"%1\" is not a valid IP address.").arg(value)};
+    return *ip;
+}
+
+MacAddress MacValue(const QString& value)
+{
+    const auto mac = ParseMac(value, true);
+    if (!mac)
+        throw InvalidLine{QStringLiteral("\"%1\" is not a valid MAC address.").arg(value)};
+    return *mac;
+}
+
+// The member a member line is about: its number after the comma, 1 to 96. The number is the one
+// after the last comma, so a member name holding a comma still finds its member (the name itself
+// comes back cut before its first comma).
+MemberRecord& NumberedMember(ChannelRecord& channel, const QString& value)
+{
+    const qsizetype lastComma = value.lastIndexOf(QChar(u','));
+    const auto n = lastComma < 0 ? std::nullopt : IndexAfterComma(value.mid(lastComma));
+    if (!n)
+        throw InvalidLine{QStringLiteral("the member number (\",n\") is missing.")};
+    if (!IsMemberSlot(*n))
+        throw InvalidLine{QStringLiteral("member number %1 is outside 1 to %2.").arg(*n).arg(MaxMembers)};
+    return channel.Members[*n];
+}
+
+// The next free member slot; a 97th member makes the file invalid.
+MemberRecord& AddMember(ChannelRecord& channel)
+{
+    if (channel.MemberCount >= MaxMembers)
+        throw InvalidLine{QStringLiteral("more than %1 members.").arg(MaxMembers)};
+    ++channel.MemberCount;
+    MemberRecord& member = channel.Members[channel.MemberCount];
+    member.RowBits = RowBit::WholeRow;
+    return member;
+}
+
+void ApplyChannelLine(ChannelRecord& channel, const QString& line)
+{
+    const LineKind kind = ChannelLineKind(line);
+    const QString value = ChannelLineValue(line, kind);
+    channel.ChangeBits = ChangeBit::AllChannelWide;
+    const QString before = ValueBeforeComma(value);
+    switch (kind) {
+    case LineKind::Channel: channel.Name = value; break;
+    case LineKind::GlobalIpMask: channel.GlobalIpMask = IpValue(value); break;
+    case LineKind::IpMode: channel.IpMode = ByteValue(value); break;
+    case LineKind::Multicast: channel.MulticastIp = IpValue(value); break;
+    case LineKind::CentralMember: channel.CentralMember = value; break;
+    case LineKind::Member: {
+        MemberRecord& named = NumberedMember(channel, value);
+        AddMember(channel);
+        named.Name = before;
+        break;
+    }
+    case LineKind::MemberIp:
+        NumberedMember(channel, value).HostIp = IpValue(before);
+        if (channel.MemberCount >= 1)
+            channel.Members[channel.MemberCount].RowBits |= RowBit::HostIp;
+        break;
+    case LineKind::MemberIpMask: NumberedMember(channel, value).SubnetMask = IpValue(before); break;
+    case LineKind::Gateway: NumberedMember(channel, value).Gateway = IpValue(before); break;
+    case LineKind::Targets: NumberedMember(channel, value).Targets = ByteValue(before); break;
+    case LineKind::MacAddress: NumberedMember(channel, value).Mac = MacValue(before); break;
+    case LineKind::DownLoaded: NumberedMember(channel, value).DownLoaded = StateValue(before); break;
+    case LineKind::MacRefresh: NumberedMember(channel, value).MacRefresh = ByteValue(before); break;
+    default: break;  // empty lines, comments, other keys and the legacy kinds
+    }
+}
+
+// `firstRead` is the first member slot filled from this file: a gateway line applies only to a
+// member read from the same file, never to one that was there before an appending import.
+void ApplyLegacyLine(ChannelRecord& channel, const QString& line, int firstRead)
+{
+    const LineKind kind = ChannelLineKind(line);
+    const QString value = ChannelLineValue(line, kind);
+    channel.ChangeBits = ChangeBit::AllChannelWide;
+    switch (kind) {
+    case LineKind::LegacyMask: channel.GlobalIpMask = IpValue(value); break;
+    case LineKind::LegacyIpMode:
+        if (value == QLatin1String("multicast"))
+            channel.IpMode = static_cast<std::uint8_t>(IpModeCode::Multicast);
+        else if (value == QLatin1String("unicast") || value == QLatin1String("unicast/replicated"))
+            channel.IpMode = static_cast<std::uint8_t>(IpModeCode::UnicastReplicated);
+        break;
+    case LineKind::LegacyMulticast: channel.MulticastIp = IpValue(value); break;
+    case LineKind::LegacyMember: {
+        const IpAddress host = IpValue(ValueBeforeComma(value));
+        const QString head = line.left(10);
+        const qsizetype colon = head.indexOf(QChar(u':'));
+        MemberRecord& member = AddMember(channel);
+        member.Name = colon < 0 ? head : head.left(colon);
+        member.HostIp = host;
+        break;
+    }
+    case LineKind::LegacyGateway:
+        // A gateway line belongs to the member read last; before the first member it has none.
+        if (channel.MemberCount >= firstRead)
+            channel.Members[channel.MemberCount].Gateway = IpValue(ValueBeforeComma(value));
+        break;
+    default: break;
+    }
+}
+
+// Applies every line to `channel`; on an invalid line the "File Error" box and false.
+template <typename ApplyLine>
+bool ApplyLines(ChannelRecord& channel, const QStringList& lines, const QString& path, ApplyLine apply)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        try {
+            apply(channel, lines[i]);
+        } catch (const InvalidLine& invalid) {
+            ShowFileError(QStringLiteral("%1 is not a valid channel file.\nLine %2: %3")
+                              .arg(QDir::toNativeSeparators(path))
+                              .arg(i + 1)
+                              .arg(invalid.reason));
+            return false;
+        }
+    }
+    return true;
+}
+
+void AddMemberNamesToCentralCombo(ChannelView& view)
+{
+    for (int n = 1; n <= CurrentChannel.MemberCount; ++n)
+        view.AddCentralComboItem(CurrentChannel.Members[n].Name);
+}
+
+}  // namespace
+
+bool SaveChannelFile(const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        ShowFileError(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = EncodeWindows1252(ChannelFileText(CurrentChannel));
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        ShowFileError(reason);
+        return false;
+    }
+    return true;
+}
+
+bool LoadChannelFile(const QString& path)
+{
+    ChannelView* view = CurrentView();
+    ViewBusy = true;
+    if (view)
+        view->HideMemberGrid();
+    const auto giveUp = [view] {
+        ViewBusy = false;
+        if (view)
+            view->ShowMemberGrid();
+        return false;
+    };
+
+    const auto lines = ReadFileLines(path);
+    if (!lines)
+        return giveUp();
+    // The file is read into a copy, so an invalid file leaves the channel being edited as it was.
+    ChannelRecord loaded = CurrentChannel;
+    ClearMemberTable(loaded);
+    if (!ApplyLines(loaded, *lines, path, ApplyChannelLine))
+        return giveUp();
+
+    if (view)
+        view->ClearGrid();
+    ClearMemberTable();
+    CurrentChannel = std::move(loaded);
+
+    if (view) {
+        view->FocusChannelCombo();
+        view->ClearCentralCombo();
+        view->AddCentralComboItem(NoCentralMember);
+        AddMemberNamesToCentralCombo(*view);
+        view->ScrollGridToTop();
+        if (CurrentChannel.IpMode == static_cast<std::uint8_t>(IpModeCode::UnicastReplicated)) {
+            view->SetCentralComboEnabled(true);
+        } else {
+            view->SelectFirstCentralComboItem();
+            view->SetCentralComboEnabled(false);
+        }
+        view->ShowMemberGrid();
+        view->FitGridRowsToHostBox();
+    }
+    ViewBusy = false;
+    if (view)
+        view->RefreshChannelView(true);
+    return true;
+}
+
+bool LoadLegacyChannelFile(const QString& path, bool append)
+{
+    const auto lines = ReadFileLines(path);
+    if (!lines)
+        return false;
+    QStringList lowered;
+    lowered.reserve(lines->size());
+    for (const QString& line : *lines)
+        lowered << line.toLower();
+
+    ChannelRecord loaded = CurrentChannel;
+    if (!append)
+        ClearMemberTable(loaded);
+    const int firstRead = loaded.MemberCount + 1;
+    const auto applyLegacy = [firstRead](ChannelRecord& channel, const QString& line) {
+        ApplyLegacyLine(channel, line, firstRead);
+    };
+    if (!ApplyLines(loaded, lowered, path, applyLegacy))
+        return false;
+
+    ChannelView* view = CurrentView();
+    if (!append) {
+        if (view)
+            view->ClearGrid();
+        ClearMemberTable();
+    }
+    CurrentChannel = std::move(loaded);
+
+    if (view) {
+        view->ClearCentralCombo();
+        view->AddCentralComboItem(NoCentralMember);
+        view->RefreshChannelView(false);
+        AddMemberNamesToCentralCombo(*view);
+        view->ScrollGridToTop();
+    }
+    // The central site applies only to Unicast/Replicated, as the IP-mode combo now shows it.
+    const int modeIndex = view ? view->IpModeComboIndex()
+                               : (CurrentChannel.IpMode == static_cast<std::uint8_t>(IpModeCode::UnicastReplicated) ? 0 : 1);
+    if (modeIndex == 0) {
+        CurrentChannel.IpMode = static_cast<std::uint8_t>(IpModeCode::UnicastReplicated);
+        if (view)
+            view->SetCentralComboEnabled(true);
+    } else {
+        CurrentChannel.IpMode = static_cast<std::uint8_t>(IpModeCode::Multicast);
+        if (view) {
+            view->SelectFirstCentralComboItem();
+            view->SetCentralComboEnabled(false);
+        }
+    }
+    return true;
+}
+
+LineKind ChannelLineKind(const QString& line)
+{
+    const qsizetype colon = line.indexOf(QChar(u':'));
+    const qsizetype semicolon = line.indexOf(QChar(u';'));
+    if (semicolon >= 0 && (colon < 0 || semicolon < colon))
+        return LineKind::Skip;  // a comment
+    const QString key = colon < 0 ? line : line.left(colon);
+    for (const KeyOfKind& entry : LineKeys)
+        if (key == QLatin1String(entry.key))
+            return entry.kind;
+    if (line.startsWith(QLatin1String("member")))
+        return LineKind::LegacyMember;
+    return LineKind::Skip;
+}
+
+QString ChannelLineValue(const QString& line, LineKind kind)
+{
+    QString value;
+    if (kind == LineKind::Skip)
+        return value;
+    if (kind == LineKind::LegacyMember) {
+        const qsizetype colon = line.indexOf(QChar(u':'), 6);
+        if (colon < 0)
+            return value;
+        value = line.mid(colon + 1);
+    } else {
+        // The column follows the key; of the two keys of the MAC refresh kind, the line's own.
+        qsizetype column = -1;
+        for (const KeyOfKind& entry : LineKeys) {
+            if (entry.kind != kind)
+                continue;
+            const QLatin1String key(entry.key);
+            if (column < 0 || line.startsWith(key))
+                column = key.size() + 1;
+        }
+        value = line.mid(column);
+    }
+    const qsizetype semicolon = value.indexOf(QChar(u';'));
+    if (semicolon >= 0)
+        value.truncate(semicolon);
+    while (value.endsWith(QChar(u' ')))
+        value.chop(1);
+    return value;
+}
+
+QString ValueBeforeComma(const QString& text)
+{
+    const qsizetype comma = text.indexOf(QChar(u','));
+    return comma < 0 ? text : text.left(comma);
+}
+
+std::optional<std::int16_t> IndexAfterComma(const QString& text)
+{
+    const qsizetype comma = text.indexOf(QChar(u','));
+    if (comma < 0)
+        return std::nullopt;
+    const auto number = WholeNumber(text.mid(comma + 1));
+    if (!number || *number < std::numeric_limits<std::int16_t>::min() ||
+        *number > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<std::int16_t>(*number);
+}
