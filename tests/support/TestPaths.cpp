@@ -20,7 +20,8 @@ QString SourceDir()
 
 QString BinaryDir()
 {
-    return fromEnvironment("KF_BINARY_DIR", QDir::currentPath());
+    // Test programs are built into <build>/bin: their folder's parent is the build tree.
+    return fromEnvironment("KF_BINARY_DIR", QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
 }
 
 QString ProgramDir()
