@@ -3,6 +3,7 @@
 #include "core/Addresses.h"
 #include "core/ChannelRecord.h"
 #include "core/Globals.h"
+#include "core/Windows1252.h"
 #include "devicelink/ReportOutput.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
@@ -35,43 +36,6 @@ ReportPrinter* printerOut = nullptr;
 ReportTextFile* fileOut = nullptr;
 QString lastFailure;
 
-// ---- the line buffer's character codes ----
-
-// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; the five codes it leaves undefined
-// stand for themselves, as Windows maps them.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-std::uint8_t toAnsi(QChar ch)
-{
-    const char16_t u = ch.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
-        return static_cast<std::uint8_t>(u);
-    const auto found = std::find(Cp1252High.begin(), Cp1252High.end(), u);
-    if (found != Cp1252High.end())
-        return static_cast<std::uint8_t>(0x80 + (found - Cp1252High.begin()));
-    return '?';  // no code in the code page
-}
-
-QChar fromAnsi(std::uint8_t code)
-{
-    if (code >= 0x80 && code < 0xA0)
-        return QChar(Cp1252High[code - 0x80]);
-    return QChar(code);
-}
-
-QString lineBufText()
-{
-    QString text(LineBufLength, QChar(' '));
-    for (int i = 0; i < LineBufLength; ++i)
-        text[i] = fromAnsi(LineBuf[i]);
-    return text;
-}
-
 void PrintReportLine(const QString& text, bool toFile);
 void PrintMemberTableHeader(bool toFile);
 void PrintMemberRows(bool toFile);
@@ -87,15 +51,16 @@ QString PutAtColumn(const QString& text, float column, std::int16_t flags)
     double c = std::isnan(column) ? -1.0e6 : std::nearbyint(std::clamp<double>(column, -1.0e6, 1.0e6));
     if (flags & PutFlag::Clear)
         LineBuf.fill(' ');
+    const QByteArray codes = EncodeWindows1252(text);
     if (flags & PutFlag::RightAlign)
-        c -= text.size();
+        c -= static_cast<double>(codes.size());
     const auto start = static_cast<long long>(c);
-    for (qsizetype k = 0; k < text.size(); ++k) {
+    for (qsizetype k = 0; k < codes.size(); ++k) {
         const long long pos = start + k;
         if (pos >= 0 && pos < LineBufLength)
-            LineBuf[static_cast<std::size_t>(pos)] = toAnsi(text[k]);
+            LineBuf[static_cast<std::size_t>(pos)] = static_cast<std::uint8_t>(codes[k]);
     }
-    return lineBufText();
+    return DecodeWindows1252(QByteArray(reinterpret_cast<const char*>(LineBuf.data()), LineBufLength));
 }
 
 namespace {

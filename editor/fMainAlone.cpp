@@ -2,6 +2,7 @@
 
 #include "ui_fMainAlone.h"
 
+#include "devicelink/ChannelReport.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
@@ -247,8 +248,16 @@ void fMainAlone::MenuExit_Click()
 }
 
 void fMainAlone::MenuDeregister_Click() {}
-void fMainAlone::MenuPrint_Click() {}
-void fMainAlone::MenuSPrintFile_Click() {}
+void fMainAlone::MenuPrint_Click()
+{
+    PrintChannelReportToPrinter(this);
+}
+
+void fMainAlone::MenuSPrintFile_Click()
+{
+    PrintChannelReportToFile(this);
+}
+
 void fMainAlone::MenuFlash_Click() {}
 void fMainAlone::MenuComm_Click() {}
 void fMainAlone::MenuAbout_Click() {}

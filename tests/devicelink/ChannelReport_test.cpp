@@ -6,10 +6,13 @@
 #include "core/Addresses.h"
 #include "core/Globals.h"
 #include "devicelink/ReportOutput.h"
+#include "editor/fMainAlone.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/support/TestPaths.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -22,7 +25,14 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
+
+// Failures show texts as texts.
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -430,6 +440,35 @@ TEST_F(ChannelReportTest, CancellingThePrintDialogPrintsNothing)
     EXPECT_EQ(PageNo, 0);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// ---- the main window's commands ----
+
+TEST_F(ChannelReportTest, MainWindowMenusProduceTheReport)
+{
+    const fMainAlone::ExitHook previousExit = fMainAlone::SetExitHook([] {});
+    loadUnicastChannel();
+    fMainAlone& window = fMainAlone::instance();
+
+    auto* toFile = window.findChild<QAction*>("MenuSPrintFile");
+    ASSERT_NE(toFile, nullptr);
+    toFile->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], ReportTextFilePath());
+
+    auto* print = window.findChild<QAction*>("MenuPrint");
+    ASSERT_NE(print, nullptr);
+    QWidget* dialogOwner = nullptr;
+    SetPrintDialogRunner([&](QPrinter&, QWidget* owner) {
+        dialogOwner = owner;
+        return false;
+    });
+    print->trigger();
+    EXPECT_EQ(dialogOwner, &window);  // the print dialog belongs to the main window
+
+    fMainAlone::unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fMainAlone::SetExitHook(previousExit);
 }
 
 }  // namespace
