@@ -2,11 +2,11 @@
 
 #include "core/Globals.h"
 #include "devicelink/PktBuf.h"
+#include "devicelink/PyrolinkBinding.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLibrary>
 #include <QPointer>
@@ -41,18 +41,23 @@ constexpr int PayloadAt = 7;
 
 using CDelayFn = std::uint32_t (*)(std::uint32_t);
 
-// C_Delay of the flash loader library, found by name in the program's folder at its first use.
+// C_Delay of the flash loader library, found by name (libpyrolink.so in the program's folder) at
+// its first use.
 CDelayFn BoundCDelay()
 {
     static CDelayFn fn = nullptr;
-    if (fn)
+    static QString boundFile;
+    const QString file = PyrolinkLibraryFile();
+    if (fn && boundFile == file)
         return fn;
-    QLibrary lib(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libpyrolink.so")));
+    fn = nullptr;
+    QLibrary lib(file);
     if (!lib.load())
         throw LinkLibraryError(QStringLiteral("The flash loader library cannot be loaded: ") + lib.errorString());
     fn = reinterpret_cast<CDelayFn>(lib.resolve("C_Delay"));
     if (!fn)
         throw LinkLibraryError(QStringLiteral("The flash loader library has no C_Delay: ") + lib.errorString());
+    boundFile = file;
     return fn;
 }
 
