@@ -280,12 +280,21 @@ void AddMemberNamesToCentralCombo(ChannelView& view)
 bool SaveChannelFile(const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a write the disk refuses reports the system's reason at once.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         ShowFileError(file.errorString());
         return false;
     }
     const QByteArray bytes = EncodeWindows1252(ChannelFileText(CurrentChannel));
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // A disk that fills up first accepts part of the bytes; writing on brings the system's reason.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != bytes.size() || !file.commit()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         ShowFileError(reason);

@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -452,7 +454,10 @@ TEST(ChannelFile, FailedSaveKeepsTheOldFile)
 
     // A folder that does not exist: nothing can be created.
     EXPECT_FALSE(SaveChannelFile(dir.filePath("no such folder/x.uxp")));
-    EXPECT_EQ(boxes.boxes().size(), 2);
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    // Each box says what the system said.
+    EXPECT_EQ(boxes.boxes()[0].text, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(boxes.boxes()[1].text, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST(ChannelFile, Windows1252CodePage)
