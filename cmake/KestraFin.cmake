@@ -32,7 +32,6 @@ function(kf_add_tests)
         gtest_discover_tests(${name}
             DISCOVERY_MODE PRE_TEST
             TEST_PREFIX "${folder}."
-            PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-                       ENVIRONMENT "KF_SOURCE_DIR=${CMAKE_SOURCE_DIR};KF_BINARY_DIR=${CMAKE_BINARY_DIR}")
+            PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     endforeach()
 endfunction()

@@ -1,6 +1,5 @@
 #include "tests/support/TestPaths.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -15,13 +14,12 @@ QString fromEnvironment(const char* name, const QString& fallback)
 
 QString SourceDir()
 {
-    return fromEnvironment("KF_SOURCE_DIR", QDir::currentPath());
+    return fromEnvironment("KF_SOURCE_DIR", QStringLiteral(KF_SOURCE_DIR_DEFAULT));
 }
 
 QString BinaryDir()
 {
-    // Test programs are built into <build>/bin: their folder's parent is the build tree.
-    return fromEnvironment("KF_BINARY_DIR", QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/..")));
+    return fromEnvironment("KF_BINARY_DIR", QStringLiteral(KF_BINARY_DIR_DEFAULT));
 }
 
 QString ProgramDir()
