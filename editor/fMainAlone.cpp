@@ -2,7 +2,9 @@
 
 #include "ui_fMainAlone.h"
 
+#include "core/Globals.h"
 #include "devicelink/ChannelReport.h"
+#include "devicelink/fDownload.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
@@ -263,7 +265,12 @@ void fMainAlone::MenuComm_Click() {}
 void fMainAlone::MenuAbout_Click() {}
 void fMainAlone::mLegend_Click() {}
 void fMainAlone::MenuSDetails_Click() {}
-void fMainAlone::MenuSDownload_Click() {}
+void fMainAlone::MenuSDownload_Click()
+{
+    // In manufacturing mode the download runs at once; View Details then shows what the unit holds.
+    if (RunDownloadCommand(ui->fg->Row()) && ManufactureMode)
+        MenuSDetails_Click();
+}
 void fMainAlone::MenuSPing_Click() {}
 void fMainAlone::MenuSWink_Click() {}
 void fMainAlone::MenuSPulse_Click() {}

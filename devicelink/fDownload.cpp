@@ -1,0 +1,557 @@
+#include "devicelink/fDownload.h"
+
+#include "core/Addresses.h"
+#include "core/CfgImage.h"
+#include "core/ChannelView.h"
+#include "core/Globals.h"
+#include "core/MemberDevice.h"
+#include "devicelink/fComm.h"
+#include "devicelink/fDownloadStat.h"
+#include "editor/fMainAlone.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/ui/FlexGrid.h"
+
+#include "ui_fDownload.h"
+
+#include <QCloseEvent>
+#include <QPointer>
+
+namespace {
+
+QPointer<fDownload> loadedWindow;
+
+const QString CanNotDownload = QStringLiteral("Can Not Download");
+const QString CrLf = QStringLiteral("\r\n");
+
+MemberRecord& Member(int i) { return CurrentChannel.Members[static_cast<std::size_t>(i)]; }
+
+bool IsZero(const IpAddress& ip) { return ip == IpAddress{}; }
+
+void CloseSerialPort()
+{
+    SerialLink& port = fComm::Instance().MSComm1;
+    if (port.PortOpen())
+        port.SetPortOpen(false);
+}
+
+void RefreshView()
+{
+    if (ChannelView* view = CurrentView())
+        view->RefreshChannelView(true);
+}
+
+// The first router-map row that leads into the channel, with the member that holds the router.
+// The router map is filled by the LNS link, which this version does not have: no row is ever
+// found, so the LonWorks road is never offered.
+struct RouterRow {
+    QString UnitName;
+};
+std::optional<RouterRow> FirstRouterIntoChannel(const QString& /*channelName*/) { return std::nullopt; }
+
+}  // namespace
+
+// ---- the window ------------------------------------------------------------------------------
+
+fDownload* fDownload::Open(int memberIndex)
+{
+    if (loadedWindow) {
+        loadedWindow->show();
+        loadedWindow->raise();
+        return loadedWindow;
+    }
+    if (memberIndex < 1 || memberIndex > CurrentChannel.MemberCount || !IsMemberSlot(memberIndex)) {
+        Beep();  // no current member: nothing to download
+        return nullptr;
+    }
+    loadedWindow = new fDownload(memberIndex);
+    loadedWindow->show();
+    return loadedWindow;
+}
+
+fDownload* fDownload::loaded() { return loadedWindow; }
+
+void fDownload::unload()
+{
+    // Deferred: the window unloads itself at the end of its own Load button.
+    if (loadedWindow) {
+        loadedWindow->hide();
+        loadedWindow->deleteLater();
+        loadedWindow = nullptr;
+    }
+}
+
+fDownload::fDownload(int memberIndex) : ui(std::make_unique<Ui::fDownload>()), member_(memberIndex)
+{
+    ui->setupUi(this);
+    connect(ui->GoButton, &QPushButton::clicked, this, &fDownload::GoButton_Click);
+    connect(ui->Command1, &QPushButton::clicked, this, [] { fDownload::unload(); });
+    Form_Load();
+}
+
+fDownload::~fDownload() = default;
+
+QGroupBox* fDownload::Frame1() const { return ui->Frame1; }
+QLineEdit* fDownload::MemStateText() const { return ui->MemStateText; }
+QComboBox* fDownload::DataBaseCombo() const { return ui->DataBaseCombo; }
+QComboBox* fDownload::DestCombo() const { return ui->DestCombo; }
+QComboBox* fDownload::PortCombo() const { return ui->PortCombo; }
+QPushButton* fDownload::GoButton() const { return ui->GoButton; }
+QPushButton* fDownload::Command1() const { return ui->Command1; }
+
+QString fDownload::StateText(std::uint8_t code)
+{
+    switch (static_cast<SyncStatusCode>(code)) {
+    case SyncStatusCode::FactoryInSync: return QStringLiteral("Factory/In Sync");
+    case SyncStatusCode::FactorySettings: return QStringLiteral("Factory settings");
+    case SyncStatusCode::InSync: return QStringLiteral("In Sync");
+    case SyncStatusCode::OutOfSync: return QStringLiteral("Out of Sync");
+    case SyncStatusCode::Unknown: return QStringLiteral("Unknown");
+    case SyncStatusCode::NotCommissioned: return QStringLiteral("Not Commisioned");
+    }
+    return {};
+}
+
+void fDownload::Form_Load()
+{
+    MemberRecord& m = Member(member_);
+    ui->Frame1->setTitle(CurrentChannel.Name + QStringLiteral(" - ") + m.Name);
+    ui->DataBaseCombo->setCurrentIndex(ManufactureMode ? 1 : 0);
+    ui->DestCombo->setCurrentIndex(0);
+
+    ui->PortCombo->clear();
+    ui->PortCombo->addItem(QStringLiteral("Serial"));
+    const bool lonWorks = IsPlugInMode() && LonWorksOffered();
+    if (lonWorks)
+        ui->PortCombo->addItem(QStringLiteral("LonWorks"));
+
+    try {
+        m.ExpectedCrc = GetMemberCfgCrc(member_);
+        m.SyncStatus = GetMemberSyncStatus(member_, true);
+        const QString words = StateText(m.SyncStatus);
+        if (!words.isEmpty())
+            ui->MemStateText->setText(words);
+    } catch (const CrcLibraryError& e) {
+        Beep();
+        MsgBox(e.text(), MsgButtons::OK, QStringLiteral("Error"));
+    }
+
+    ui->PortCombo->setCurrentIndex(lonWorks ? 1 : 0);
+    ui->DestCombo->setCurrentIndex(lonWorks ? 1 : 0);
+}
+
+// LonWorks is offered when every member's unit is commissioned and a router leads into the
+// channel.
+bool fDownload::LonWorksOffered() const
+{
+    for (int i = 1; i <= CurrentChannel.MemberCount; ++i) {
+        const MemberRecord& m = Member(i);
+        if (!m.Device || !m.Device->IsCommissioned())
+            return false;
+    }
+    return FirstRouterIntoChannel(CurrentChannel.Name).has_value();
+}
+
+void fDownload::closeEvent(QCloseEvent* event)
+{
+    // While a download runs the window stays: its Load button is still on the call stack.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    unload();
+}
+
+void fDownload::RxNeuronId(const QString& NeuronId)
+{
+    neuronId_ = NeuronId;
+    neuronIdFlag_ = true;
+}
+
+// ---- the Load button -------------------------------------------------------------------------
+
+bool fDownload::FactorySelected() const { return ui->DataBaseCombo->currentIndex() == 1; }
+bool fDownload::SerialRoad() const { return ui->PortCombo->currentIndex() == 0; }
+
+int fDownload::GridCurrentRow() const
+{
+    if (fMainAlone::isLoaded())
+        return fMainAlone::instance().fg()->Row();
+    return member_;
+}
+
+void fDownload::GoButton_Click()
+{
+    if (busy_)
+        return;  // a download is running already
+    const QString channel = CurrentChannel.Name;
+    const bool wholeChannel = ui->DestCombo->currentIndex() == 1;
+    const bool serial = ui->PortCombo->currentText() == QLatin1String("Serial") || !IsPlugInMode();
+
+    std::optional<RouterRow> router;
+    if (wholeChannel && ui->PortCombo->currentText() == QLatin1String("LonWorks") && IsPlugInMode()) {
+        router = FirstRouterIntoChannel(channel);
+        if (!router) {
+            MsgBox(QStringLiteral("The Router for ") + channel + QStringLiteral(" is not Found/Commissioned"), MsgButtons::OK,
+                   QStringLiteral("Unable to download channel"));
+            return;
+        }
+        if (CurrentChannel.CentralMember != NoCentralMember && CurrentChannel.CentralMember != router->UnitName) {
+            Beep();
+            MsgBox(QStringLiteral("The Central Site must be the closest member to the NIS device"), MsgButtons::OK,
+                   QStringLiteral("Can not download"));
+            return;
+        }
+    }
+
+    busy_ = true;
+    setEnabled(false);
+    fDownloadStat& stat = fDownloadStat::instance();
+    stat.setWindowTitle(QStringLiteral("Downloading - ") + channel);
+
+    if (!wholeChannel) {
+        const int row = GridCurrentRow();
+        stat.FileName()->setText(IsMemberSlot(row) ? Member(row).Name : QString());
+        if (row >= 1 && row <= CurrentChannel.MemberCount)
+            DownloadMember(row);
+    } else {
+        bool complete = true;
+        for (int i = 1; i <= CurrentChannel.MemberCount && complete; ++i)
+            complete = ValidateChannelData(i);
+        if (complete && serial) {
+            for (int i = 1; i <= CurrentChannel.MemberCount; ++i) {
+                fDownloadStat::instance().FileName()->setText(Member(i).Name);
+                if (fDownloadStat::instance().Cancel || !DownloadMember(i))
+                    break;
+            }
+        } else if (complete) {
+            // LonWorks: the member holding the router into the channel is written last.
+            fDownloadStat::instance().FileName()->setText(QString());
+            bool cancelled = false, failed = false;
+            for (int i = 1; i <= CurrentChannel.MemberCount && !cancelled && !failed; ++i) {
+                if (Member(i).Name == router->UnitName)
+                    continue;
+                fDownloadStat::instance().FileName()->setText(Member(i).Name);
+                cancelled = fDownloadStat::instance().Cancel;
+                failed = !cancelled && !DownloadMember(i);
+            }
+            for (int i = 1; i <= CurrentChannel.MemberCount && !cancelled && !failed; ++i) {
+                if (Member(i).Name != router->UnitName)
+                    continue;
+                fDownloadStat::instance().FileName()->setText(Member(i).Name);
+                cancelled = fDownloadStat::instance().Cancel;
+                if (!cancelled)
+                    DownloadMember(i);
+            }
+            if (!cancelled)
+                RefreshView();
+        }
+    }
+
+    busy_ = false;
+    fDownloadStat::unload();
+    fDownload::unload();
+}
+
+// ---- minimum data ------------------------------------------------------------------------------
+
+bool fDownload::ValidateChannelData(int i)
+{
+    if (FactorySelected())
+        return true;
+    const MemberRecord& m = Member(i);
+    QString msg = QStringLiteral("Minimum data has not been met !") + CrLf + CrLf;
+    bool ok = true;
+    if (IsZero(m.HostIp)) {
+        msg += QStringLiteral("The Host IP address for '") + m.Name + QStringLiteral("' is EMPTY");
+        ok = false;
+    } else if (CurrentChannel.IpMode == static_cast<std::uint8_t>(IpModeCode::Multicast)) {
+        if (IsZero(CurrentChannel.MulticastIp)) {
+            msg += QStringLiteral("The Multicast address is EMPTY");
+            ok = false;
+        }
+    } else if (CurrentChannel.CentralMember == NoCentralMember && m.Targets != 0) {
+        msg += QStringLiteral("The Central site is set to <none>");
+        ok = false;
+    } else if (CurrentChannel.MemberCount == 1) {
+        msg += QStringLiteral("Unicast Mode requires at least two members.");
+        ok = false;
+    } else {
+        for (int j = 1; j <= CurrentChannel.MemberCount && ok; ++j) {
+            if (IsZero(Member(j).HostIp)) {
+                msg += QStringLiteral("The Target IP address for '") + Member(j).Name + QStringLiteral("' is EMPTY");
+                ok = false;
+            }
+        }
+    }
+    if (!ok)
+        ShowCannotDownload(CanNotDownload, msg);
+    return ok;
+}
+
+// ---- one member --------------------------------------------------------------------------------
+
+bool fDownload::DownloadMember(int i)
+{
+    member_ = i;
+    SetMousePointer(MousePointer::Hourglass);
+    if (!ValidateChannelData(i))
+        return false;
+    return SerialRoad() ? SerialDownload(i) : LnsRoadDownload(i);
+}
+
+bool fDownload::SerialDownload(int i)
+{
+    fComm& link = fComm::Instance();
+    MemberRecord& m = Member(i);
+    bool inConfigMode = false;
+    try {
+        if (link.SerialSetup() == 0) {
+            SetMousePointer(MousePointer::Default);
+            return false;
+        }
+        if (!ManufactureMode) {
+            const MsgResult r = MsgBox(QStringLiteral("Connect COM%1: to ").arg(ComPortNumber) + m.Name, MsgButtons::OKCancel,
+                                       QStringLiteral("Instructions"));
+            if (r == MsgResult::Cancel) {
+                CloseSerialPort();
+                SetMousePointer(MousePointer::Default);
+                return false;
+            }
+        }
+        fDownloadStat::instance().show();
+        DoEvents();
+
+        while (link.SetConfigMode() == 0) {
+            fDownloadStat::instance().hide();
+            if (!AskRetry(QStringLiteral("Error"),
+                          QStringLiteral("Error entering config mode. Check the RS232 connections and reset the Hov."))) {
+                CloseSerialPort();
+                SetMousePointer(MousePointer::Default);
+                return false;
+            }
+            fDownloadStat::instance().show();
+        }
+        inConfigMode = true;
+
+        // The unit's MAC decides everything that follows: without it nothing is compared or sent.
+        if (!link.QueryMac()) {
+            link.ExitConfigMode(1);
+            fDownloadStat::instance().hide();
+            ShowCannotDownload(CanNotDownload, QStringLiteral("The MAC address of the Hov for '") + m.Name +
+                                                   QStringLiteral("' could not be read. Nothing was sent to the unit.") + CrLf +
+                                                   QStringLiteral("Check the RS232 connections and try again."));
+            return false;
+        }
+        const MacAddress unitMac = CfgImage.Mac;
+
+        bool takeMac = false;
+        if (MacToStr(m.Mac, 1) == QLatin1String("N/A") || ManufactureMode) {
+            takeMac = true;
+        } else if (!MacEqual(m.Mac, unitMac)) {
+            const MsgResult r = MsgBox(QStringLiteral("The MAC address of the Hov does not match the previously assigned unit!") +
+                                           QStringLiteral("\n\n") +
+                                           QStringLiteral("Press Ok to continue with download, or Cancel to abort download."),
+                                       MsgButtons::OKCancel, QStringLiteral("Caution"));
+            if (r == MsgResult::Cancel) {
+                link.ExitConfigMode(1);
+                CloseSerialPort();
+                SetMousePointer(MousePointer::Default);
+                return false;
+            }
+            takeMac = true;
+        }
+
+        // What the member will record once the unit has stored its configuration.
+        const IpAddress factoryCrc = GetFactoryCfgCrc(unitMac);
+        const std::uint8_t targetCount = m.Targets != 0 ? 1 : CfgImage.TargetCount;
+        const IpAddress unitCrc = FactorySelected() ? factoryCrc : GetMemberCfgCrc(i);
+
+        PrepareUnitConfig();
+        const WriteResult written = SerialWriteConfig();
+        link.ExitConfigMode(1);
+        inConfigMode = false;
+        CloseSerialPort();
+
+        if (written == WriteResult::Refused) {
+            fDownloadStat::instance().hide();
+            ShowCannotDownload(CanNotDownload, QStringLiteral("The Hov did not accept the configuration for '") + m.Name +
+                                                   QStringLiteral("'. Nothing was stored in the unit and the member was not changed.") +
+                                                   CrLf + QStringLiteral("Check the RS232 connections and try again."));
+            return false;
+        }
+        if (written == WriteResult::Cancelled) {
+            // Sent but not stored: the unit keeps its old configuration, and so does the member.
+            fDownloadStat::instance().hide();
+            SetMousePointer(MousePointer::Default);
+            return false;
+        }
+
+        if (takeMac) {
+            m.Mac = unitMac;
+            CurrentChannel.Changed = 1;
+        }
+        m.FactoryCrc = factoryCrc;
+        m.TargetCount = targetCount;
+        m.UnitCrc = unitCrc;
+
+        if (IsPlugInMode())
+            WriteMemberToLns(i);
+        fDownloadStat::instance().hide();
+        DoEvents();
+        return CommonEnd();
+    } catch (const LinkLibraryError& e) {
+        ShowCannotDownload(CanNotDownload, e.text());
+    } catch (const CrcLibraryError& e) {
+        if (inConfigMode)
+            link.ExitConfigMode(1);
+        ShowCannotDownload(CanNotDownload, e.text());
+    }
+    if (fDownloadStat::isLoaded())
+        fDownloadStat::instance().hide();
+    return false;
+}
+
+// In plug-in mode the configuration the unit now holds also goes to its configuration
+// properties in LNS; failures there are ignored.
+void fDownload::WriteMemberToLns(int i)
+{
+    BuildMemberCfgImage(i);
+    LnsDownload(Member(i).Device.get(), true);
+    fComm::Instance().delay(750);
+}
+
+// The LonWorks road. Only reachable when LonWorks was offered, which needs the router map.
+bool fDownload::LnsRoadDownload(int i)
+{
+    MemberRecord& m = Member(i);
+    fDownloadStat::instance().show();
+    DoEvents();
+    if (m.SyncStatus == static_cast<std::uint8_t>(SyncStatusCode::NotCommissioned)) {
+        MsgBox(QStringLiteral("LonWorks can not download this device") + CrLf + QStringLiteral("Use a serial port to download") + CrLf +
+                   CrLf + m.Name + QStringLiteral(" Must be commisioned prior to LonWorks download"),
+               MsgButtons::OK, QStringLiteral("Error"));
+        SetMousePointer(MousePointer::Default);
+        return false;
+    }
+    try {
+        if (m.Device) {
+            const QString text = m.Device->ReadNvValue(QStringLiteral("nvoMacAddress"));
+            if (text != QLatin1String("Error")) {
+                if (const auto mac = ParseMac(text, false)) {
+                    CfgImage.Mac = *mac;
+                    if (!MacEqual(*mac, m.Mac)) {
+                        m.Mac = *mac;
+                        CurrentChannel.Changed = 1;
+                    }
+                }
+            }
+        }
+        m.FactoryCrc = GetFactoryCfgCrc(CfgImage.Mac);
+        PrepareUnitConfig();
+        if (GetMemberSyncStatus(i, true) == static_cast<std::uint8_t>(SyncStatusCode::InSync) && !FactorySelected()) {
+            SetMousePointer(MousePointer::Default);
+            return true;
+        }
+        if (!LnsDownload(m.Device.get(), true)) {
+            fDownloadStat::instance().hide();
+            return false;
+        }
+        return CommonEnd();
+    } catch (const CrcLibraryError& e) {
+        ShowCannotDownload(CanNotDownload, e.text());
+        return false;
+    }
+}
+
+// Writing the image into the unit's configuration properties belongs to the LNS link, which
+// this version does not have: nothing is written and the write counts as failed.
+bool fDownload::LnsDownload(MemberDevice* /*A_Device*/, bool /*CfgValid*/)
+{
+    qWarning("LonWorks download is not available in this version");
+    return false;
+}
+
+// Matching the channel's members with the router map belongs to the LNS link: not available.
+bool fDownload::ChannelMatchRtr(const QString& /*mbr*/) { return false; }
+
+bool fDownload::CommonEnd()
+{
+    const int k = member_;
+    MemberRecord& m = Member(k);
+    m.ExpectedCrc = GetMemberCfgCrc(k);
+    m.SyncStatus = GetMemberSyncStatus(k, true);
+    if (m.SyncStatus == static_cast<std::uint8_t>(SyncStatusCode::Unknown))
+        m.UnitCrc = FactorySelected() ? m.FactoryCrc : m.ExpectedCrc;
+    m.RowBits |= RowBit::SyncPicture;
+    m.DownLoaded = FactorySelected() ? 4 : 3;
+    RefreshView();
+    CurrentChannel.Changed = 1;
+    SetMousePointer(MousePointer::Default);
+    return true;
+}
+
+// ---- the image and its transfer ----------------------------------------------------------------
+
+void fDownload::PrepareUnitConfig()
+{
+    if (FactorySelected())
+        SetFactory();
+    else
+        BuildMemberCfgImage(member_);
+}
+
+void fDownload::SetFactory()
+{
+    const MacAddress m = CfgImage.Mac;
+    CfgImage.HostIp = MakeIp(m.b[2] & 0x7F, m.b[3], m.b[4], m.b[5]);
+    CfgImage.HostMask = MakeIp(255, 255, 255, 0);
+    CfgImage.MulticastIp = MakeIp(224, 0, 1, 16);
+    CfgImage.Gateway = MakeIp(0, 0, 0, 0);
+    CfgImage.IpMode = static_cast<std::uint8_t>(IpModeCode::Multicast);
+    CfgImage.MacRefresh = 0;
+    for (IpAddress& t : CfgImage.TargetIps)
+        t = IpAddress{};
+}
+
+// Host record, target table, then the store into EEPROM unless the user cancelled. A record the
+// unit does not acknowledge ends the transfer: nothing more is sent and nothing is stored.
+fDownload::WriteResult fDownload::SerialWriteConfig()
+{
+    fComm& link = fComm::Instance();
+    if (!link.SetHost() || !link.SetTarget())
+        return WriteResult::Refused;
+    if (fDownloadStat::instance().Cancel)
+        return WriteResult::Cancelled;
+    return link.WriteEE() == 1 ? WriteResult::Stored : WriteResult::Refused;
+}
+
+// ---- the download's boxes ----------------------------------------------------------------------
+
+bool fDownload::AskRetry(const QString& title, const QString& prompt)
+{
+    Beep();
+    return MsgBox(prompt + QStringLiteral("\r\r") + QStringLiteral("Select YES to Retry, or NO to abort Download."), MsgButtons::YesNo,
+                  title) == MsgResult::Yes;
+}
+
+void fDownload::ShowCannotDownload(const QString& title, const QString& prompt)
+{
+    Beep();
+    MsgBox(prompt, MsgButtons::OK, title);
+    CloseSerialPort();
+    SetMousePointer(MousePointer::Default);
+}
+
+// ---- the DownLoad command ----------------------------------------------------------------------
+
+bool RunDownloadCommand(int gridRow)
+{
+    fDownload* w = fDownload::Open(gridRow);
+    if (!w)
+        return false;
+    if (ManufactureMode)
+        w->GoButton_Click();
+    return true;
+}

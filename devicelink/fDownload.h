@@ -1,0 +1,95 @@
+#pragma once
+// The download window: sends the configuration the channel data hold for a member (or the
+// unit's factory defaults) to one unit or to every unit of the channel, over the unit's serial
+// configuration-mode link or, in plug-in mode, over LNS. It checks first that the channel data
+// are complete, and after each member records what the unit now holds (CRCs, stored download
+// state, synchronization state) and lets the main window repaint the member's row.
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace Ui {
+class fDownload;
+}
+class QCloseEvent;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class MemberDevice;
+
+class fDownload : public QWidget {
+    Q_OBJECT
+public:
+    // Loads the window for member `memberIndex` (the grid's current row) and shows it, modeless.
+    // A window already loaded is only shown again. nullptr, with a beep, when the index names
+    // no member of the channel.
+    static fDownload* Open(int memberIndex);
+    static fDownload* loaded();  // the window when loaded, else nullptr
+    static void unload();
+
+    ~fDownload() override;
+
+    // The "Load" button; also run directly by the DownLoad command in manufacturing mode.
+    void GoButton_Click();
+    // CfgImage := the factory defaults of the unit whose MAC the image holds.
+    void SetFactory();
+    // Stores what the service-pin routing hands over; nothing waits on it.
+    void RxNeuronId(const QString& NeuronId);
+    // Router and LNS writes: not available in this version (see the .cpp).
+    bool ChannelMatchRtr(const QString& mbr);
+    bool LnsDownload(MemberDevice* A_Device, bool CfgValid);
+
+    int CurrentMember() const { return member_; }
+    QString ReceivedNeuronId() const { return neuronId_; }
+    bool NeuronIdFlag() const { return neuronIdFlag_; }
+
+    QGroupBox* Frame1() const;
+    QLineEdit* MemStateText() const;
+    QComboBox* DataBaseCombo() const;
+    QComboBox* DestCombo() const;
+    QComboBox* PortCombo() const;
+    QPushButton* GoButton() const;
+    QPushButton* Command1() const;
+
+    // The words shown for a synchronization state; empty for a code without words.
+    static QString StateText(std::uint8_t code);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    explicit fDownload(int memberIndex);
+    void Form_Load();
+    bool LonWorksOffered() const;
+
+    bool ValidateChannelData(int i);
+    bool DownloadMember(int i);
+    bool SerialDownload(int i);
+    bool LnsRoadDownload(int i);
+    bool CommonEnd();
+    void PrepareUnitConfig();
+    enum class WriteResult { Stored, Cancelled, Refused };
+    WriteResult SerialWriteConfig();
+    bool AskRetry(const QString& title, const QString& prompt);
+    void ShowCannotDownload(const QString& title, const QString& prompt);
+    void WriteMemberToLns(int i);
+    bool FactorySelected() const;
+    bool SerialRoad() const;
+    int GridCurrentRow() const;
+
+    std::unique_ptr<Ui::fDownload> ui;
+    int member_ = 0;
+    bool busy_ = false;
+    QString neuronId_;
+    bool neuronIdFlag_ = false;
+};
+
+// The DownLoad command of the member grid and its popup: opens the download window for the
+// grid's current member and, in manufacturing mode, downloads at once. True when the window is
+// open.
+bool RunDownloadCommand(int gridRow);
