@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "devicelink/ChannelReport.h"
 #include "devicelink/fDownload.h"
+#include "devicelink/fFlash.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
@@ -260,7 +261,11 @@ void fMainAlone::MenuSPrintFile_Click()
     PrintChannelReportToFile(this);
 }
 
-void fMainAlone::MenuFlash_Click() {}
+void fMainAlone::MenuFlash_Click()
+{
+    if (fFlash::instance().Form_Setup() != 0)
+        fFlash::instance().show();
+}
 void fMainAlone::MenuComm_Click() {}
 void fMainAlone::MenuAbout_Click() {}
 void fMainAlone::mLegend_Click() {}
