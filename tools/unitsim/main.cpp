@@ -1,0 +1,24 @@
+// unitsim: a Hov Ux unit on a pseudo-terminal. The first line of standard output is the path of
+// the terminal to open as the unit's serial port.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "tools/unitsim/SimOptions.h"
+#include "tools/unitsim/UnitSim.h"
+
+int main(int argc, char** argv)
+{
+    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        unitsim::UnitSim unit(unitsim::ParseOptions(arguments));
+        std::printf("%s\n", unit.portPath().c_str());
+        std::fflush(stdout);
+        return unit.run();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "unitsim: %s\n%s", error.what(), unitsim::Usage().c_str());
+        return 2;
+    }
+}
