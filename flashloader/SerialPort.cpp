@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/registry/Registry.h"
+
 namespace pyrolink {
 
 namespace {
@@ -58,9 +60,12 @@ int ComNumber(const std::string& name)
 
 std::optional<std::string> ResolvePortName(const std::string& name)
 {
-    if (ComNumber(name) > 0)
+    if (ComNumber(name) == 0)
+        return name;
+    std::string path = kfreg::PortDevicePath(name);
+    if (path.empty())
         return std::nullopt;
-    return name;
+    return path;
 }
 
 SerialPort::~SerialPort()

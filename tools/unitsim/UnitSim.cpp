@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include "platform/registry/Registry.h"
 
 namespace unitsim {
 
@@ -35,12 +38,45 @@ void InstallSignalHandlers()
 }  // namespace
 
 UnitSim::UnitSim(const SimOptions& options)
-    : options_(options), bootLoader_(options.boot), inBootLoader_(options.startInBootLoader)
+    : options_(options), bootLoader_(options.boot), configMode_(std::make_unique<ConfigMode>(options.allArguments))
 {
     InstallSignalHandlers();
+    if (options_.startInBootLoader)
+        enterBootLoader();
+    registerPort();
 }
 
-UnitSim::~UnitSim() = default;
+UnitSim::~UnitSim()
+{
+    unregisterPort();
+}
+
+void UnitSim::registerPort()
+{
+    if (!options_.registerCom)
+        return;
+    if (kfreg::RegisterPort(terminal_.slavePath(), *options_.registerCom) != kfreg::Status::Ok)
+        throw std::runtime_error("cannot register the port: " + kfreg::LastErrorMessage());
+}
+
+void UnitSim::unregisterPort()
+{
+    if (options_.registerCom)
+        kfreg::DeleteValue(kfreg::Hive::LocalMachine, kfreg::SerialCommKey, terminal_.slavePath());
+}
+
+void UnitSim::enterConfigMode()
+{
+    // A reboot starts the unit's program afresh; what it keeps lives in its EEPROM file.
+    configMode_ = std::make_unique<ConfigMode>(options_.allArguments);
+    inBootLoader_ = false;
+}
+
+void UnitSim::enterBootLoader()
+{
+    bootLoader_.enter();
+    inBootLoader_ = true;
+}
 
 int UnitSim::run()
 {
@@ -71,12 +107,20 @@ int UnitSim::run()
 
 void UnitSim::received(std::string_view bytes)
 {
-    if (!inBootLoader_)
-        return;  // the configuration mode is not simulated here
+    if (!inBootLoader_) {
+        send(configMode_->receive(bytes));
+        if (const std::string report = configMode_->takeReport(); !report.empty()) {
+            std::fputs(report.c_str(), stdout);
+            std::fflush(stdout);
+        }
+        if (configMode_->bootLoaderRequested())
+            enterBootLoader();
+        return;
+    }
     send(bootLoader_.receive(bytes));
     if (bootLoader_.rebootRequested()) {
         bootLoader_.writeDumps();
-        bootLoader_.enter();
+        enterConfigMode();
     }
 }
 

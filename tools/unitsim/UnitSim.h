@@ -1,10 +1,13 @@
 #pragma once
 // The simulated unit: serves the pseudo-terminal until it is told to stop, handing every received
-// byte to the mode the unit is in.
+// byte to the mode the unit is in. It starts in its configuration mode (or, when told, in its boot
+// loader), enters the boot loader on command 11 and returns to the configuration mode when the
+// boot loader is told to reboot.
 
 #include <memory>
 
 #include "tools/unitsim/BootLoader.h"
+#include "tools/unitsim/ConfigMode.h"
 #include "tools/unitsim/PseudoTerminal.h"
 #include "tools/unitsim/SimOptions.h"
 
@@ -22,10 +25,15 @@ public:
 private:
     void received(std::string_view bytes);
     void send(const std::string& bytes);
+    void enterConfigMode();
+    void enterBootLoader();
+    void registerPort();
+    void unregisterPort();
 
     SimOptions options_;
     PseudoTerminal terminal_;
     BootLoader bootLoader_;
+    std::unique_ptr<ConfigMode> configMode_;
     bool inBootLoader_ = false;
 };
 
