@@ -82,9 +82,9 @@ void BootLoader::enter()
     rebootRequested_ = false;
 }
 
-std::string BootLoader::receive(std::string_view bytes)
+std::vector<BootLoader::Reply> BootLoader::receive(std::string_view bytes)
 {
-    std::string reply;
+    std::vector<Reply> replies;
     for (char c : bytes) {
         const auto b = static_cast<std::uint8_t>(c);
         raw_.push_back(b);
@@ -103,8 +103,8 @@ std::string BootLoader::receive(std::string_view bytes)
                 const bool silent = options_.silentFrom != 0 && requestCount_ >= options_.silentFrom;
                 if (options_.garbage)
                     answer.assign(ReplyLength(code), Garbage);
-                if (!silent)
-                    reply += answer;
+                if (!silent && !answer.empty())
+                    replies.push_back({std::move(answer), replyDelay(code)});
             }
             raw_.clear();
             unescaped_.clear();
@@ -112,7 +112,25 @@ std::string BootLoader::receive(std::string_view bytes)
             unescaped_.push_back(b);
         }
     }
-    return reply;
+    return replies;
+}
+
+std::chrono::milliseconds BootLoader::replyDelay(std::uint8_t code) const
+{
+    switch (code) {
+    case 0x04:
+    case 0x12:
+    case 0x0E:
+    case 0x16:
+    case 0x07:
+    case 0x14:
+    case 0x10: return std::chrono::milliseconds(options_.eraseMs);
+    case 0x08:
+    case 0x0A:
+    case 0x0B:
+    case 0x1A: return std::chrono::milliseconds(options_.ackDelayMs);
+    default: return std::chrono::milliseconds(0);
+    }
 }
 
 std::string BootLoader::handle(const std::vector<std::uint8_t>& params, std::uint8_t code)

@@ -2,6 +2,7 @@
 // The unit's boot loader: RAM and flash, the directory of program blocks, and the requests it
 // answers over the serial line (parameters escaped with 0x1B, a request code, CR).
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -18,8 +19,13 @@ public:
 
     // Starts afresh on entry (after the configuration mode handed over).
     void enter();
-    // Bytes that arrived; returns the bytes the boot loader sends back.
-    std::string receive(std::string_view bytes);
+    // What the boot loader sends back, after the time it takes to get there.
+    struct Reply {
+        std::string bytes;
+        std::chrono::milliseconds delay{0};
+    };
+    // Bytes that arrived; returns the replies, in order.
+    std::vector<Reply> receive(std::string_view bytes);
     // A reboot request was received: the unit leaves the boot loader.
     bool rebootRequested() const { return rebootRequested_; }
 
@@ -34,6 +40,7 @@ public:
 
 private:
     std::string handle(const std::vector<std::uint8_t>& params, std::uint8_t code);
+    std::chrono::milliseconds replyDelay(std::uint8_t code) const;
     std::string writePacket(const std::vector<std::uint8_t>& params, bool flash, std::uint8_t width);
     std::string directoryEntry(std::uint8_t number) const;
     std::string flashId(std::size_t replyLength) const;

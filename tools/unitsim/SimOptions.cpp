@@ -27,6 +27,7 @@ std::string Usage()
     return "usage: unitsim [--start-in-bootloader] [--register-com N]\n"
            "  [--flash-base A] [--flash-size N] [--flash-sector-size N] [--flash-id ID] [--flash-width 1|2|4]\n"
            "  [--flash-image FILE] [--flash-dump FILE] [--ram-base A] [--ram-size N] [--ram-dump FILE]\n"
+           "  [--flash-erase-ms MS] [--boot-ack-delay-ms MS]\n"
            "  [--boot-root A] [--boot-refuse-packet N [--boot-refuse-times K]] [--boot-silent]\n"
            "  [--boot-silent-from N] [--boot-garbage] [--boot-log FILE]\n"
            "  and the configuration mode's own options (--mac, --eeprom, --cfg-...)\n"
@@ -57,6 +58,8 @@ SimOptions ParseOptions(const std::vector<std::string>& arguments)
         {"--ram-size", [&](auto& o, auto& v) { boot.ramSize = Number(o, v); }},
         {"--ram-dump", [&](auto&, auto& v) { boot.ramDump = v; }},
         {"--boot-root", [&](auto& o, auto& v) { boot.rootBlock = Number(o, v); }},
+        {"--flash-erase-ms", [&](auto& o, auto& v) { boot.eraseMs = Number(o, v); }},
+        {"--boot-ack-delay-ms", [&](auto& o, auto& v) { boot.ackDelayMs = Number(o, v); }},
         {"--boot-refuse-packet", [&](auto& o, auto& v) { boot.refusePacket = Number(o, v); }},
         {"--boot-refuse-times", [&](auto& o, auto& v) { boot.refuseTimes = Number(o, v); }},
         {"--boot-silent-from", [&](auto& o, auto& v) { boot.silentFrom = Number(o, v); }},

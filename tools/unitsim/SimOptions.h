@@ -21,6 +21,11 @@ struct BootOptions {
     std::uint32_t ramSize = 0x10000;
     std::string ramDump;
     std::uint32_t rootBlock = 0x10000;  // address of the first block of the directory chain
+    // The unit takes its time: an erase lasts this long, and a request that only wants to know
+    // that it was heard is answered after the second time (the program clears its receive buffer
+    // after sending such requests, as a unit behind a real line cannot answer that fast).
+    std::uint32_t eraseMs = 200;
+    std::uint32_t ackDelayMs = 50;
 
     // Fault modes.
     std::uint32_t refusePacket = 0;               // the Nth write packet (from 1) is refused ...

@@ -83,7 +83,9 @@ int UnitSim::run()
     const int master = terminal_.masterFd();
     for (;;) {
         pollfd fds[2] = {{master, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const int ready = ::poll(fds, 2, msUntilNextReply());
+        sendDue();
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return 1;
@@ -117,11 +119,38 @@ void UnitSim::received(std::string_view bytes)
             enterBootLoader();
         return;
     }
-    send(bootLoader_.receive(bytes));
+    for (auto& reply : bootLoader_.receive(bytes))
+        sendLater(std::move(reply.bytes), reply.delay);
     if (bootLoader_.rebootRequested()) {
         bootLoader_.writeDumps();
         enterConfigMode();
     }
+}
+
+void UnitSim::sendLater(std::string bytes, std::chrono::milliseconds delay)
+{
+    auto due = std::chrono::steady_clock::now() + delay;
+    if (!pending_.empty())
+        due = std::max(due, pending_.back().due);  // replies keep their order
+    pending_.push_back({due, std::move(bytes)});
+    sendDue();
+}
+
+void UnitSim::sendDue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!pending_.empty() && pending_.front().due <= now) {
+        send(pending_.front().bytes);
+        pending_.pop_front();
+    }
+}
+
+int UnitSim::msUntilNextReply() const
+{
+    if (pending_.empty())
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(pending_.front().due - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 void UnitSim::send(const std::string& bytes)

@@ -4,6 +4,8 @@
 // loader), enters the boot loader on command 11 and returns to the configuration mode when the
 // boot loader is told to reboot.
 
+#include <chrono>
+#include <deque>
 #include <memory>
 
 #include "tools/unitsim/BootLoader.h"
@@ -25,6 +27,9 @@ public:
 private:
     void received(std::string_view bytes);
     void send(const std::string& bytes);
+    void sendLater(std::string bytes, std::chrono::milliseconds delay);
+    void sendDue();
+    int msUntilNextReply() const;
     void enterConfigMode();
     void enterBootLoader();
     void registerPort();
@@ -35,6 +40,11 @@ private:
     BootLoader bootLoader_;
     std::unique_ptr<ConfigMode> configMode_;
     bool inBootLoader_ = false;
+    struct Pending {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::deque<Pending> pending_;  // replies on their way, in order
 };
 
 }  // namespace unitsim
