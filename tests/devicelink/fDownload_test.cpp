@@ -7,10 +7,15 @@
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
+#include "editor/fMainAlone.h"
+#include "platform/ui/FlexGrid.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/devicelink/MemoryPort.h"
 #include "tools/unitsim/ConfigMode.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -453,4 +458,24 @@ TEST_F(DownloadTest, SetFactoryKeepsMacAndTargetCount)
     EXPECT_EQ(CfgImage.TargetIps[5], IpAddress{});
     EXPECT_EQ(CfgImage.Mac, UnitMac);
     EXPECT_EQ(CfgImage.TargetCount, 7);
+}
+
+TEST_F(DownloadTest, DownLoadCommandOpensTheWindowForTheGridRow)
+{
+    MsgBoxResponder boxes;
+    const auto previous = fMainAlone::SetExitHook([] {});
+    fMainAlone& main = fMainAlone::instance();
+    SetUp();  // the channel again, after the window's own load
+    main.fg()->setRows(CurrentChannel.MemberCount + 1);
+    main.fg()->setRow(3);
+    QAction* download = main.menuAction("MenuSDownload");
+    ASSERT_NE(download, nullptr);
+    download->trigger();
+    ASSERT_NE(fDownload::loaded(), nullptr);
+    EXPECT_EQ(fDownload::loaded()->Frame1()->title(), QStringLiteral("North - Gamma"));
+    EXPECT_TRUE(fDownload::loaded()->isVisible());
+    fDownload::unload();
+    fMainAlone::unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fMainAlone::SetExitHook(previous);
 }
