@@ -10,6 +10,16 @@ build=${KF_RUN_BUILD_DIR:-$here/build-run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DKF_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# The simulated Hov Ux unit on a pseudo-terminal, registered as COM1 in the demo registry; its
+# EEPROM survives in demo/unit.eeprom, and what it stores is logged in demo/unitsim.log.
+export KESTRA_FIN_REGISTRY=${KESTRA_FIN_REGISTRY:-$here/demo/registry}
+mkdir -p "$KESTRA_FIN_REGISTRY" "$here/demo"
+unit_log=$here/demo/unitsim.log
+"$build/bin/unitsim" --register-com 1 --eeprom "$here/demo/unit.eeprom" >"$unit_log" & unit_pid=$!
+trap 'kill $unit_pid 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [[ -s $unit_log ]] && break; sleep 0.1; done
+echo "Simulated unit on $(head -n 1 "$unit_log") as COM1"
+
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   # No display: run on a virtual one and keep a screenshot of the main window.
   shot=$build/kestra_fin-screenshot.png
@@ -21,5 +31,5 @@ if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   " -- "$@"
   echo "No display: screenshot saved to $shot"
 else
-  exec "$build/bin/kestra_fin" "$@"
+  "$build/bin/kestra_fin" "$@"
 fi
