@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -133,7 +134,11 @@ void SetPyrolinkBoxOwner(QWidget* owner)
     boxOwner() = owner;
 }
 
-extern "C" __attribute__((visibility("default"))) void PyrolinkHostMessageBox(const char* text, const char* title)
+extern "C" __attribute__((visibility("default"))) void PyrolinkHostMessageBox(const char* text, const char* title);
+static_assert(std::is_same_v<decltype(&PyrolinkHostMessageBox), PyrolinkHostMessageBoxFn>,
+              "the host's box function must have the type the library calls it with");
+
+void PyrolinkHostMessageBox(const char* text, const char* title)
 {
     const QString boxText = QString::fromLocal8Bit(text ? text : "");
     const QString boxTitle = QString::fromLocal8Bit(title ? title : "");

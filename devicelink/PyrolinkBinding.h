@@ -4,20 +4,22 @@
 // names. A missing library or function is reported in an error box naming what is missing; the
 // caller then skips the work and the program keeps running.
 
+#include "flashloader/Pyrolink.h"
+
 #include <QString>
 
 #include <cstdint>
 
 class QWidget;
 
-// The library's exports as it declares them.
+// The library's exports, with the types its header declares.
 struct PyrolinkExports {
-    std::uint8_t (*InitCom)(const char* port) = nullptr;
-    void (*CloseCom)() = nullptr;
-    std::uint8_t (*FlashLoad)(std::uint32_t owner, const char* path) = nullptr;
-    std::uint8_t (*GetDllStatus)(char* text, std::uint8_t* progress) = nullptr;
-    void (*SetDllStatus)(std::uint8_t status) = nullptr;
-    std::uint32_t (*C_Delay)(std::uint32_t ms) = nullptr;
+    decltype(&::InitCom) InitCom = nullptr;
+    decltype(&::CloseCom) CloseCom = nullptr;
+    decltype(&::FlashLoad) FlashLoad = nullptr;
+    decltype(&::GetDllStatus) GetDllStatus = nullptr;
+    decltype(&::SetDllStatus) SetDllStatus = nullptr;
+    decltype(&::C_Delay) C_Delay = nullptr;
 };
 
 // The bound exports; loads and binds at the first call. When the library or one of the functions

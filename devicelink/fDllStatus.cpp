@@ -60,6 +60,7 @@ void fDllStatus::closeEvent(QCloseEvent* event)
 // "User Forced Termination" box first, and fFlash's poll then closes this window.
 void fDllStatus::CancelDll_Click()
 {
+    cancelRequested_ = true;
     if (const PyrolinkExports* pyrolink = BindPyrolink(this))
         pyrolink->SetDllStatus(PyrolinkStatus::StopRequest);
 }

@@ -24,6 +24,9 @@ public:
 
     ~fDllStatus() override;
 
+    // Whether Cancel was clicked; the poll repeats the stop request until the load has ended.
+    bool CancelRequested() const { return cancelRequested_; }
+
     QLineEdit* DllMes() const;
     QProgressBar* ProgressBar1() const;
 
@@ -37,4 +40,5 @@ private:
     void CancelDll_Click();
 
     std::unique_ptr<Ui::fDllStatus> ui;
+    bool cancelRequested_ = false;
 };

@@ -191,6 +191,10 @@ void fFlash::runLoad(const PyrolinkExports& pyrolink)
                 statusWindow.DllMes()->repaint();
                 pyrolink.SetDllStatus(PyrolinkStatus::Running);
             }
+            // The worker clears the status byte as it starts: a Cancel clicked before that would
+            // be lost, so the stop request stands until the library has taken it.
+            if (statusWindow.CancelRequested() && (status & 0x80) == 0)
+                pyrolink.SetDllStatus(PyrolinkStatus::StopRequest);
             if (progress != lastProgress) {
                 statusWindow.ProgressBar1()->setValue(std::min<int>(progress, 100));
                 lastProgress = progress;

@@ -19,17 +19,29 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+
+// Failures show texts as text.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -206,6 +218,281 @@ TEST_F(FlashWindowTest, MissingLibraryOrFunctionIsReportedAndTheWindowStaysUsabl
         EXPECT_TRUE(flash.FlashButton()->isEnabled());
         EXPECT_EQ(BindPyrolink(), nullptr);
     }
+}
+
+// ---- Whole loads into the simulated unit ----
+
+constexpr int UnitCom = 7;
+constexpr std::uint32_t FlashSize = 0x80000;
+constexpr std::uint32_t ImageAddress = 0x10000;
+
+// The simulated unit on a pseudo-terminal registered as COM7, running until the object ends.
+class SimulatedUnit {
+public:
+    explicit SimulatedUnit(QStringList arguments)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(ProgramDir() + QStringLiteral("/unitsim"),
+                       arguments << QStringLiteral("--register-com") << QString::number(UnitCom));
+        if (!process_.waitForStarted(10000))
+            return;
+        while (!process_.canReadLine())  // its first line names the terminal
+            if (!process_.waitForReadyRead(10000))
+                return;
+        port_ = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    ~SimulatedUnit() { stop(); }
+
+    bool started() const { return !port_.isEmpty(); }
+    QString error() const { return process_.program() + QStringLiteral(": ") + process_.errorString(); }
+
+    // Ends the simulator; it writes its flash dump as it goes.
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess process_;
+    QString port_;
+};
+
+// What the status window showed while a load ran, sampled as a person would see it.
+struct LoadWatch {
+    QStringList texts;           // each text of DllMes, in order
+    QList<int> progress;         // each value of the progress bar, in order
+    bool buttonEverEnabled = false;  // FlashButton usable while the status window was there
+    int statusWindowShows = 0;
+};
+
+class FlashLoadTest : public FlashWindowTest {
+protected:
+    QString file(const QString& name) const { return scratch.filePath(name); }
+
+    void SetUp() override
+    {
+        FlashWindowTest::SetUp();
+        // Flash programmed before: the load must erase it.
+        writeBytes(file(QStringLiteral("flash-before.bin")), QByteArray(FlashSize, '\0'));
+        CRegistry().SetMachineSetting(PlugInKey, QStringLiteral("ComPort"), QStringLiteral("COM%1:").arg(UnitCom));
+    }
+
+    static void writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    static QByteArray readBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // An S-record file of image at ImageAddress, made by srec_cat.
+    QString makeSRecordFile(const QByteArray& image)
+    {
+        const QString binary = file(QStringLiteral("firmware.bin"));
+        const QString out = file(QStringLiteral("Firmware.s28"));
+        writeBytes(binary, image);
+        QProcess srecCat;
+        srecCat.start(QStringLiteral("srec_cat"),
+                      {binary, QStringLiteral("-binary"), QStringLiteral("-offset"), QString::number(ImageAddress),
+                       QStringLiteral("-o"), out, QStringLiteral("-motorola"), QStringLiteral("-address-length=3")});
+        EXPECT_TRUE(srecCat.waitForFinished(30000));
+        EXPECT_EQ(srecCat.exitCode(), 0) << srecCat.readAllStandardError().toStdString();
+        return out;
+    }
+
+    QString makeLoadScript(const QStringList& lines)
+    {
+        const QString path = file(QStringLiteral("Unit.ldr"));
+        QByteArray text;
+        for (const QString& line : lines)
+            text += line.toLocal8Bit() + '\r';
+        writeBytes(path, text);
+        return path;
+    }
+
+    QStringList simulatorArguments() const
+    {
+        return {QStringLiteral("--flash-size"), QString::number(FlashSize), QStringLiteral("--flash-width"),
+                QStringLiteral("2"), QStringLiteral("--flash-image"), file(QStringLiteral("flash-before.bin")),
+                QStringLiteral("--flash-dump"), file(QStringLiteral("flash.bin")), QStringLiteral("--eeprom"),
+                file(QStringLiteral("eeprom.bin"))};
+    }
+
+    static QByteArray randomImage(int size)
+    {
+        QByteArray image(size, '\0');
+        for (auto& c : image)
+            c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+        return image;
+    }
+
+    // Prepares fFlash on script and clicks Flash Load; the load runs inside the click. onSample
+    // runs on every sample of the status window (the status window is loaded then).
+    LoadWatch runLoad(const QString& script, const std::function<void(LoadWatch&)>& onSample = {})
+    {
+        fFlash& flash = fFlash::instance();
+        AnswerFileDialog(script);
+        EXPECT_EQ(flash.Form_Setup(), 1);
+        flash.show();
+        EXPECT_EQ(flash.ComPortCombo()->currentText(), QStringLiteral("COM%1:").arg(UnitCom));
+
+        LoadWatch watch;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            if (!fDllStatus::isLoaded())
+                return;
+            fDllStatus& status = fDllStatus::instance();
+            watch.statusWindowShows += status.isVisible() ? 1 : 0;
+            watch.buttonEverEnabled |= flash.FlashButton()->isEnabled();
+            const QString text = status.DllMes()->text();
+            if (!text.isEmpty() && (watch.texts.isEmpty() || watch.texts.back() != text))
+                watch.texts << text;
+            const int value = status.ProgressBar1()->value();
+            if (watch.progress.isEmpty() || watch.progress.back() != value)
+                watch.progress << value;
+            if (onSample)
+                onSample(watch);
+        });
+        sampler.start(5);
+        QTest::mouseClick(flash.FlashButton(), Qt::LeftButton);
+        return watch;
+    }
+};
+
+// The whole load: the unit switched to its boot loader, its flash erased and programmed from the
+// S-record file; the status window follows the library, the library's box says how it ended.
+TEST_F(FlashLoadTest, LoadsTheImageIntoTheUnitsFlash)
+{
+    const QByteArray image = randomImage(0x2000);
+    const QString srecords = makeSRecordFile(image);
+    const QString script = makeLoadScript({QStringLiteral("setloader"), QStringLiteral("eraseflash"),
+                                           QStringLiteral("fsr16 %1 10000 12000 10000").arg(srecords),
+                                           QStringLiteral("reboot"), QStringLiteral("end")});
+    SimulatedUnit unit(simulatorArguments());
+    ASSERT_TRUE(unit.started()) << qPrintable(unit.error());
+
+    const LoadWatch watch = runLoad(script);
+    unit.stop();
+
+    ASSERT_FALSE(responder.boxes().isEmpty());
+    EXPECT_EQ(responder.boxes().back().title, QStringLiteral("Status"));
+    EXPECT_EQ(responder.boxes().back().text, QStringLiteral("Update Complete"));
+    EXPECT_EQ(responder.boxes().size(), 1);
+
+    EXPECT_GT(watch.statusWindowShows, 0);
+    EXPECT_FALSE(watch.buttonEverEnabled);
+    EXPECT_TRUE(watch.texts.contains(QStringLiteral("Processing Files"))) << qPrintable(watch.texts.join('|'));
+    EXPECT_TRUE(watch.texts.contains(QStringLiteral("Erasing Flash Memory"))) << qPrintable(watch.texts.join('|'));
+    EXPECT_TRUE(watch.texts.contains(QStringLiteral("Programing file ") + srecords.toLower()))
+        << qPrintable(watch.texts.join('|'));
+    EXPECT_TRUE(std::any_of(watch.progress.begin(), watch.progress.end(), [](int p) { return p > 0 && p < 100; }))
+        << "progress never shown part-way";
+
+    EXPECT_FALSE(fDllStatus::isLoaded());
+    EXPECT_TRUE(fFlash::instance().FlashButton()->isEnabled());
+
+    QByteArray expected(FlashSize, '\xFF');
+    expected.replace(ImageAddress, image.size(), image);
+    const QByteArray flash = readBytes(file(QStringLiteral("flash.bin")));
+    ASSERT_EQ(flash.size(), expected.size());
+    EXPECT_TRUE(flash == expected) << "the unit's flash does not hold the image";
+}
+
+// Cancel while the image is programmed, or at once after the start (before the library's worker
+// has begun): the library ends the load with its box, then the status window closes; the rest of
+// the image never reaches the flash.
+TEST_F(FlashLoadTest, CancelEndsTheLoadWithUserForcedTermination)
+{
+    const QByteArray image = randomImage(0x20000);
+    const QString srecords = makeSRecordFile(image);
+    const QString script = makeLoadScript({QStringLiteral("eraseflash"),
+                                           QStringLiteral("fsr16 %1 10000 30000 10000").arg(srecords),
+                                           QStringLiteral("end")});
+    for (const int cancelAtProgress : {10, -1}) {  // -1: at the first look at the status window
+        SCOPED_TRACE(cancelAtProgress);
+        responder.clear();
+        SimulatedUnit unit(simulatorArguments() << QStringLiteral("--start-in-bootloader"));
+        ASSERT_TRUE(unit.started()) << qPrintable(unit.error());
+
+        bool cancelled = false;
+        runLoad(script, [&](LoadWatch& watch) {
+            const int progress = watch.progress.isEmpty() ? 0 : watch.progress.back();
+            if (!cancelled && progress >= cancelAtProgress) {
+                cancelled = true;
+                QTest::mouseClick(fDllStatus::instance().findChild<QPushButton*>(QStringLiteral("CancelDll")),
+                                  Qt::LeftButton);
+            }
+        });
+        unit.stop();
+
+        ASSERT_TRUE(cancelled);
+        ASSERT_EQ(responder.boxes().size(), 1);
+        EXPECT_EQ(responder.boxes().front().title, QStringLiteral("Error"));
+        EXPECT_EQ(responder.boxes().front().text, QStringLiteral("User Forced Termination"));
+        EXPECT_FALSE(fDllStatus::isLoaded());
+        EXPECT_TRUE(fFlash::instance().FlashButton()->isEnabled());
+        const QByteArray flash = readBytes(file(QStringLiteral("flash.bin")));
+        ASSERT_EQ(flash.size(), static_cast<qsizetype>(FlashSize));
+        EXPECT_NE(flash.mid(0x2FF00, 0x100), image.right(0x100));
+    }
+}
+
+// The window unloaded while its load runs (the program ending): it is hidden at once and goes
+// once the library has ended the load and the port is closed.
+TEST_F(FlashLoadTest, UnloadDuringALoadWaitsForTheLoadToEnd)
+{
+    const QString srecords = makeSRecordFile(randomImage(0x20000));
+    const QString script = makeLoadScript({QStringLiteral("eraseflash"),
+                                           QStringLiteral("fsr16 %1 10000 30000 10000").arg(srecords),
+                                           QStringLiteral("end")});
+    SimulatedUnit unit(simulatorArguments() << QStringLiteral("--start-in-bootloader"));
+    ASSERT_TRUE(unit.started()) << qPrintable(unit.error());
+
+    bool unloaded = false;
+    bool cancelled = false;
+    runLoad(script, [&](LoadWatch& watch) {
+        if (!unloaded) {
+            unloaded = true;
+            fFlash::unload();
+            EXPECT_TRUE(fFlash::isLoaded());
+            EXPECT_FALSE(fFlash::instance().isVisible());
+        }
+        if (!cancelled && !watch.progress.isEmpty() && watch.progress.back() >= 10) {
+            cancelled = true;
+            fDllStatus::instance().findChild<QPushButton*>(QStringLiteral("CancelDll"))->click();
+        }
+    });
+
+    ASSERT_TRUE(unloaded && cancelled);
+    EXPECT_FALSE(fFlash::isLoaded());
+    EXPECT_FALSE(fDllStatus::isLoaded());
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes().front().text, QStringLiteral("User Forced Termination"));
+}
+
+// A port that does not open: the library's box, no load, the status window closed again.
+TEST_F(FlashLoadTest, PortThatDoesNotOpenEndsBeforeTheLoad)
+{
+    ASSERT_EQ(kfreg::RegisterPort(file(QStringLiteral("no-such-terminal")).toStdString(), UnitCom), kfreg::Status::Ok);
+    const LoadWatch watch = runLoad(makeLoadScript({QStringLiteral("end")}));
+
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes().front().title, QStringLiteral("Error"));
+    EXPECT_EQ(responder.boxes().front().text, QStringLiteral("Unable to open port COM%1:").arg(UnitCom));
+    EXPECT_FALSE(fDllStatus::isLoaded());
+    EXPECT_TRUE(fFlash::instance().FlashButton()->isEnabled());
+    EXPECT_FALSE(watch.texts.contains(QStringLiteral("Processing Files")));
 }
 
 }  // namespace
