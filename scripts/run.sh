@@ -15,10 +15,18 @@ cmake --build "$build" -j "$(nproc)"
 export KESTRA_FIN_REGISTRY=${KESTRA_FIN_REGISTRY:-$here/demo/registry}
 mkdir -p "$KESTRA_FIN_REGISTRY" "$here/demo"
 unit_log=$here/demo/unitsim.log
-"$build/bin/unitsim" --register-com 1 --eeprom "$here/demo/unit.eeprom" >"$unit_log" & unit_pid=$!
+"$build/bin/unitsim" --register-com 1 --eeprom "$here/demo/unit.eeprom" --flash-dump "$here/demo/unit-flash.bin" \
+  >"$unit_log" & unit_pid=$!
 trap 'kill $unit_pid 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [[ -s $unit_log ]] && break; sleep 0.1; done
 echo "Simulated unit on $(head -n 1 "$unit_log") as COM1"
+
+# A firmware image and its load script for File > Flash Loader: demo/firmware/Demo.ldr.
+firmware=$here/demo/firmware
+mkdir -p "$firmware"
+head -c 8192 /dev/urandom >"$firmware/demo.bin"
+srec_cat "$firmware/demo.bin" -binary -offset 0x10000 -o "$firmware/demo.s28" -motorola -address-length=3
+printf 'setloader\reraseflash\rfsr16 %s 10000 12000 10000\rreboot\rend\r' "$firmware/demo.s28" >"$firmware/Demo.ldr"
 
 if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   # No display: run on a virtual one and keep a screenshot of the main window.

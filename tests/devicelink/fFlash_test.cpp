@@ -382,7 +382,16 @@ TEST_F(FlashLoadTest, LoadsTheImageIntoTheUnitsFlash)
     SimulatedUnit unit(simulatorArguments());
     ASSERT_TRUE(unit.started()) << qPrintable(unit.error());
 
-    const LoadWatch watch = runLoad(script);
+    bool pictured = false;
+    const LoadWatch watch = runLoad(script, [&](LoadWatch& seen) {
+        // A picture of both windows part-way, for a person to look at.
+        if (!pictured && !seen.progress.isEmpty() && seen.progress.back() > 0) {
+            pictured = true;
+            const QString dir = ArtefactDir(QStringLiteral("flash-loader"));
+            fFlash::instance().grab().save(dir + QStringLiteral("/fFlash.png"));
+            fDllStatus::instance().grab().save(dir + QStringLiteral("/fDllStatus.png"));
+        }
+    });
     unit.stop();
 
     ASSERT_FALSE(responder.boxes().isEmpty());
