@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 // The flash loader library, or its delay function, could not be found for the wake-up.

@@ -3,6 +3,7 @@
 
 #include "core/Globals.h"
 #include "devicelink/PktBuf.h"
+#include "devicelink/PyrolinkBinding.h"
 #include "devicelink/fComm.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MsgBox.h"
@@ -318,4 +319,18 @@ TEST_F(LinkTest, StayAliveQueryRunsOnlyInConfigurationMode)
     const int queries = u.framesTaken(6);
     fComm::Instance().delay(1600);
     EXPECT_EQ(u.framesTaken(6), queries);
+}
+
+TEST_F(LinkTest, MissingFlashLoaderLibraryReachesTheCaller)
+{
+    Unit();
+    fComm& link = fComm::Instance();
+    link.SetBlockingDelay({});  // bind C_Delay from the library
+    SetPyrolinkLibraryFile(QStringLiteral("/nonexistent/libpyrolink.so"));
+    ASSERT_EQ(link.SerialSetup(), 1);
+    port->dtr.clear();
+    EXPECT_THROW(link.SetConfigMode(), LinkLibraryError);
+    EXPECT_EQ(port->dtr, QList<bool>{false}) << "stopped at the first pause, DTR off";
+    EXPECT_FALSE(port->writes.contains(QByteArrayLiteral("@@@")));
+    SetPyrolinkLibraryFile({});
 }

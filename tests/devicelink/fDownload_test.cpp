@@ -4,6 +4,7 @@
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
+#include "devicelink/PyrolinkBinding.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
@@ -478,4 +479,19 @@ TEST_F(DownloadTest, DownLoadCommandOpensTheWindowForTheGridRow)
     fMainAlone::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fMainAlone::SetExitHook(previous);
+}
+
+TEST_F(DownloadTest, MissingFlashLoaderLibraryIsReported)
+{
+    MsgBoxResponder boxes;
+    Unit();
+    fComm::Instance().SetBlockingDelay({});
+    SetPyrolinkLibraryFile(QStringLiteral("/nonexistent/libpyrolink.so"));
+    Load(1);
+    SetPyrolinkLibraryFile({});
+    ASSERT_EQ(Titles(boxes), (QStringList{QStringLiteral("Instructions"), QStringLiteral("Can Not Download")}));
+    EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("flash loader library"))) << boxes.boxes()[1].text.toStdString();
+    EXPECT_FALSE(fComm::Instance().MSComm1.PortOpen());
+    EXPECT_EQ(M(1).DownLoaded, 2);
+    EXPECT_FALSE(fDownloadStat::isLoaded());
 }
