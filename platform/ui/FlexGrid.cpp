@@ -1,12 +1,16 @@
 #include "platform/ui/FlexGrid.h"
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -48,7 +52,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
 {
     setItemDelegate(new FlexGridDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
@@ -58,6 +62,7 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);  // Tab moves to the next control, not to the next cell
     setColumnCount(2);
     connect(this, &QTableWidget::cellClicked, this, [this](int r, int c) { emit CellClicked(r + 1, c); });
     connect(this, &QTableWidget::cellDoubleClicked, this,
@@ -331,13 +336,155 @@ QRect FlexGrid::CellRect(int row, int col) const
 
 int FlexGrid::HeaderHeight() const { return horizontalHeader()->height(); }
 
+int FlexGrid::RowSel() const
+{
+    const int row = Row();
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    for (const QTableWidgetSelectionRange& range : ranges) {
+        const int top = range.topRow() + 1;
+        const int bottom = range.bottomRow() + 1;
+        if (row >= top && row <= bottom)
+            return row == top ? bottom : top;
+    }
+    return row;
+}
+
 void FlexGrid::mousePressEvent(QMouseEvent* event)
 {
-    QTableWidget::mousePressEvent(event);
-    if (event->button() != Qt::RightButton)
+    if (event->button() == Qt::RightButton) {
+        // The right button leaves the current cell and the selection to the handler.
+        setFocus(Qt::MouseFocusReason);
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const int row = index.isValid() ? index.row() + 1 : -1;
+        const int col = index.isValid() ? index.column() : -1;
+        emit RightClicked(row, col, event->globalPosition().toPoint());
         return;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    const int row = index.isValid() ? index.row() + 1 : -1;
-    const int col = index.isValid() ? index.column() : -1;
-    emit RightClicked(row, col, event->globalPosition().toPoint());
+    }
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    const bool onCurrentCell = pressed.isValid() && pressed == currentIndex();
+    QTableWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && onCurrentCell && event->modifiers() == Qt::NoModifier)
+        EditCell();
+}
+
+void FlexGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        EditCell();
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers shift = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    emit KeyDown(event->key(), shift);
+    if (editable_ && !cellEditor_) {
+        const QString text = event->text();
+        const bool printable = !text.isEmpty() && text.front().isPrint()
+                               && !(shift & (Qt::ControlModifier | Qt::AltModifier));
+        if (printable || event->key() == Qt::Key_F2) {
+            EditCell(printable ? text : QString());
+            return;
+        }
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void FlexGrid::EditCell(const QString& typed)
+{
+    const int row = Row();
+    const int col = Col();
+    if (!editable_ || cellEditor_ || !validCell(row, col) || row < 1)
+        return;
+    bool cancel = false;
+    emit BeforeEdit(row, col, cancel);
+    if (cancel)
+        return;
+    emit StartEdit(row, col, cancel);
+    if (cancel)
+        return;
+    openCellEditor(row, col, typed);
+}
+
+void FlexGrid::openCellEditor(int row, int col, const QString& typed)
+{
+    const QString text = TextMatrix(row, col);
+    const QStringList choices = ColComboList(col).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    QWidget* editor = nullptr;
+    if (!choices.isEmpty()) {
+        auto* combo = new QComboBox(viewport());
+        combo->addItems(choices);
+        int pick = std::max(0, static_cast<int>(choices.indexOf(text)));
+        if (!typed.isEmpty())
+            for (int i = 0; i < choices.size(); ++i)
+                if (choices[i].startsWith(typed, Qt::CaseInsensitive)) {
+                    pick = i;
+                    break;
+                }
+        combo->setCurrentIndex(pick);
+        connect(combo, &QComboBox::activated, this, [this] { endCellEdit(true); });
+        editor = combo;
+    } else {
+        auto* line = new QLineEdit(viewport());
+        line->setFrame(false);
+        line->setText(typed.isEmpty() ? text : typed);
+        if (typed.isEmpty())
+            line->selectAll();
+        editor = line;
+    }
+    editor->setObjectName(QStringLiteral("CellEditor"));
+    editor->setGeometry(visualRect(model()->index(row - 1, col)));
+    editor->installEventFilter(this);
+    cellEditor_ = editor;
+    editRow_ = row;
+    editCol_ = col;
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+void FlexGrid::endCellEdit(bool commit)
+{
+    QWidget* editor = std::exchange(cellEditor_, nullptr);
+    if (!editor)
+        return;
+    editor->removeEventFilter(this);
+    const bool hadFocus = editor->hasFocus();
+    if (commit) {
+        auto* combo = qobject_cast<QComboBox*>(editor);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        setTextMatrix(editRow_, editCol_, combo ? combo->currentText() : line ? line->text() : QString());
+    }
+    // The focus comes back before the editor goes: hiding a focused editor would pass the focus
+    // on, and the grid would take that as a move to the next cell.
+    if (hadFocus)
+        setFocus(Qt::OtherFocusReason);
+    editor->hide();
+    editor->deleteLater();
+    if (commit)
+        emit AfterEdit(editRow_, editCol_);
+}
+
+bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != cellEditor_ || !cellEditor_)
+        return QTableWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Escape:
+            endCellEdit(false);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            endCellEdit(true);
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::FocusOut
+               && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
+               && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+        endCellEdit(true);
+    }
+    return QTableWidget::eventFilter(watched, event);
 }

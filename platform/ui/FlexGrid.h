@@ -91,21 +91,57 @@ public:
     // Rows and columns on the screen, in pixels: the whole header height included.
     int HeaderHeight() const;
 
+    // The other end of the selected block of rows: Row() when the selection is one row. A
+    // Shift+click or a drag selects a block.
+    int RowSel() const;
+
+    // Editing by the user, off until set. Typing a character, F2, a double click or a click on the
+    // cell that is already current edits the current cell: BeforeEdit may refuse the edit;
+    // StartEdit may take it over (cancel: the grid opens no editor of its own). Otherwise the
+    // grid edits the cell itself, in a drop-down of the column's combo list when it has one
+    // (the typed character picks the first entry it starts), else in a text box that starts with
+    // the typed character. Enter, a pick or leaving the editor commits the text and raises
+    // AfterEdit; Escape drops the edit. Row 0 is never edited.
+    bool Editable() const { return editable_; }
+    void setEditable(bool editable) { editable_ = editable; }
+    // Starts an edit of the current cell, as a user would; `typed` is the character that started it.
+    void EditCell(const QString& typed = {});
+    // The grid's own editor while an edit runs, or nullptr.
+    QWidget* CellEditor() const { return cellEditor_; }
+
 signals:
     // Row and column in grid numbering.
     void CellClicked(int row, int col);
     void CellDoubleClicked(int row, int col);
+    // A right button press; the current cell stays (row and col are -1 outside the cells).
     void RightClicked(int row, int col, const QPoint& globalPos);
+
+    // Every key pressed while the grid has the focus, before the grid acts on it: the key code
+    // (Qt::Key) and the Shift, Control and Alt keys held.
+    void KeyDown(int keyCode, Qt::KeyboardModifiers shift);
+    // The edit steps (see Editable); the handlers run before the grid goes on.
+    void BeforeEdit(int row, int col, bool& cancel);
+    void StartEdit(int row, int col, bool& cancel);
+    void AfterEdit(int row, int col);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTableWidgetItem* itemAt(int row, int col, bool create);
     const QTableWidgetItem* itemAt(int row, int col) const;
     bool validCell(int row, int col) const;
+    void openCellEditor(int row, int col, const QString& typed);
+    void endCellEdit(bool commit);
 
     QString formatString_;
     QHash<int, QString> comboLists_;
     int defaultRowHeight_ = -1;
+    bool editable_ = false;
+    QWidget* cellEditor_ = nullptr;  // the grid's own editor while an edit runs
+    int editRow_ = 0;
+    int editCol_ = 0;
 };
