@@ -1,5 +1,7 @@
 #include "tests/flashloader/FakeUnit.h"
+#include "tests/flashloader/FakeUnitTest.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -62,6 +64,12 @@ std::vector<FakeUnit::Request> FakeUnit::requests() const
     return requests_;
 }
 
+void FakeUnit::waitForRequests(std::size_t n) const
+{
+    for (int i = 0; i < 100 && requests().size() < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 std::vector<std::string> FakeUnit::rawRequests() const
 {
     std::vector<std::string> raw;
@@ -113,6 +121,11 @@ void FakeUnit::serve()
                 std::string reply;
                 if (!override || !override(current, reply))
                     reply = answer(current);
+                // The library clears its receive buffer after sending these requests, as a unit
+                // behind a real line cannot answer that fast: neither does this one.
+                if (const std::uint8_t c = current.code; c == 0x08 || c == 0x0A || c == 0x0B || c == 0x1A || c == 0x04
+                                                         || c == 0x12 || c == 0x0E || c == 0x16)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
                 if (!reply.empty()) {
                     [[maybe_unused]] const auto written = ::write(master_, reply.data(), reply.size());
                 }
@@ -156,4 +169,14 @@ std::string FakeUnit::answer(const Request& request) const
     case 0x09: return {};
     default: return "\x06";
     }
+}
+
+std::string PacketRequest(std::uint32_t address, const std::string& data, std::uint8_t code)
+{
+    const auto count = static_cast<std::uint16_t>(data.size() + 6);
+    std::string params = BigEndian32(address) + static_cast<char>(count >> 8) + static_cast<char>(count) + data;
+    std::uint8_t sum = 0;
+    for (char c : params)
+        sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(c));
+    return WireRequest(params + static_cast<char>(sum), code);
 }

@@ -23,6 +23,8 @@ public:
 
     const std::string& port() const { return slavePath_; }
     std::vector<Request> requests() const;
+    // Waits up to a second until n requests have arrived.
+    void waitForRequests(std::size_t n) const;
     // The raw bytes of every request, one string each.
     std::vector<std::string> rawRequests() const;
     // Write packets only (RAM and flash): address and data.

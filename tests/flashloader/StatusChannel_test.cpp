@@ -1,0 +1,119 @@
+// The six exports: opening and closing the port, starting a load, the status channel between the
+// polling caller and the worker, stopping, and the timed pause.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "flashloader/Pyrolink.h"
+#include "platform/registry/Registry.h"
+#include "tests/flashloader/FakeUnitTest.h"
+
+namespace {
+
+class StatusChannel : public FakeUnitTest {};
+
+TEST_F(StatusChannel, PortThatCannotBeOpened)
+{
+    TakeMessageBoxes();
+    EXPECT_EQ(InitCom("/nonexistent/ttyX"), 1);
+    const auto boxes = TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to open port /nonexistent/ttyX");
+    EXPECT_EQ(boxes[0].title, "Error");
+    EXPECT_EQ(GetDllStatus(nullptr, nullptr), 0xFF);
+    SetDllStatus(0);  // nothing changes the end
+    EXPECT_EQ(GetDllStatus(nullptr, nullptr), 0xFF);
+
+    // A load without an open port ends at once with an error.
+    const LoadOutcome outcome = RunLoad(WriteScript(path("script.ldr"), {"gb 1"}));
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.boxTitle(), "Error");
+    EXPECT_EQ(outcome.boxText(), "No port open");
+}
+
+TEST_F(StatusChannel, ComPortsThroughTheSerialDeviceMap)
+{
+    qputenv("KESTRA_FIN_REGISTRY", dir.filePath("registry").toLocal8Bit());
+    qputenv("KESTRA_FIN_SERIAL_SCAN", "0");
+    ASSERT_EQ(kfreg::RegisterPort(unit.port(), 7), kfreg::Status::Ok);
+    EXPECT_EQ(LoadThrough("COM7:", WriteScript(path("script.ldr"), {"gb 1"})).boxText(), "Update Complete");
+    unit.waitForRequests(1);
+    EXPECT_EQ(unit.rawRequests(), std::vector<std::string>{WireRequest("\x01", 0x0A)});
+    EXPECT_EQ(InitCom("COM8:"), 1);
+    EXPECT_EQ(TakeMessageBoxes().at(0).text, "Unable to open port COM8:");
+    qunsetenv("KESTRA_FIN_REGISTRY");
+    qunsetenv("KESTRA_FIN_SERIAL_SCAN");
+}
+
+TEST_F(StatusChannel, SecondInitComReplacesThePort)
+{
+    FakeUnit other;
+    ASSERT_EQ(InitCom(unit.port().c_str()), 0);
+    ASSERT_EQ(InitCom(other.port().c_str()), 0);
+    EXPECT_EQ(RunLoad(WriteScript(path("script.ldr"), {"gb 1"})).boxText(), "Update Complete");
+    CloseCom();
+    other.waitForRequests(1);
+    EXPECT_EQ(other.rawRequests().size(), 1u);
+    EXPECT_TRUE(unit.rawRequests().empty());
+}
+
+TEST_F(StatusChannel, StatusTextIsCountedAndCut)
+{
+    // "Programing file " and a name of 180 characters: the caller gets the first 127.
+    const QString name = path(QString(180 - path("").size(), 'n'));
+    WriteBytes(name, "S00600004844521B\r\nS9030000FC\r\n");
+    ASSERT_EQ(Run({"sr " + name + " 0 4 0"}).boxText(), "Update Complete");
+
+    alignas(4) char buffer[4 + 128];
+    std::memset(buffer, 'x', sizeof buffer);
+    std::uint8_t progress = 0xAA;
+    EXPECT_EQ(GetDllStatus(buffer + 4, &progress), 0xFF);
+    std::uint32_t length = 0;
+    std::memcpy(&length, buffer, 4);
+    EXPECT_EQ(length, 127u);
+    EXPECT_EQ(std::string(buffer + 4), ("Programing file " + name.toLower().toStdString()).substr(0, 127));
+    EXPECT_EQ(progress, 0);
+}
+
+TEST_F(StatusChannel, StopRequestEndsTheAnsweredPacket)
+{
+    WriteBytes(path("image.s19"), "S00600004844521B\r\nS9030000FC\r\n");
+    int packets = 0;
+    unit.override = [&](const FakeUnit::Request& request, std::string&) {
+        if (request.code == 0x02 && ++packets == 3)
+            SetDllStatus(254);  // the caller cancels while the third packet is on its way
+        return false;
+    };
+    const LoadOutcome outcome = Run({"sr " + path("image.s19") + " 0 1000 0", "gb 1"});
+    EXPECT_EQ(outcome.boxTitle(), "Error");
+    EXPECT_EQ(outcome.boxText(), "User Forced Termination");
+    EXPECT_EQ(unit.packets().size(), 3u);
+}
+
+TEST_F(StatusChannel, OneLoadAtATime)
+{
+    unit.override = [](const FakeUnit::Request&, std::string& answer) {
+        answer.clear();  // silent: the load waits a second for its reply
+        return true;
+    };
+    ASSERT_EQ(InitCom(unit.port().c_str()), 0);
+    FlashLoad(0, WriteScript(path("first.ldr"), {"e 100 1"}).c_str());
+    const LoadOutcome outcome = RunLoad(WriteScript(path("second.ldr"), {"gb 1"}));
+    CloseCom();
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxText(), "Communications Timeout Error");
+    EXPECT_EQ(unit.rawRequests().size(), 1u);
+}
+
+TEST(Delay, BlocksAtLeastTheGivenTime)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t elapsed = C_Delay(250);
+    EXPECT_GE(elapsed, 250u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_LT(C_Delay(0), 250u);
+}
+
+}  // namespace
