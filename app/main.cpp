@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "core/StartUp.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestra_Fin"));
-    window.show();
-    return app.exec();
+    return RunKestraFin(argc, argv);
 }

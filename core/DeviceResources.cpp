@@ -1,0 +1,131 @@
+#include "core/DeviceResources.h"
+
+#include "core/CRegistry.h"
+#include "platform/ldrfcatalog/LdrfCatalog.h"
+#include "platform/ui/MsgBox.h"
+#include "platform/winpath/WinPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString XifName = QStringLiteral("Hovux20");
+const QString ResourceFiles[] = {QStringLiteral("Oru.enu"), QStringLiteral("Oru.fmt"), QStringLiteral("Oru.fpt"),
+                                 QStringLiteral("Oru.typ")};
+
+void ReportError(const QString& description)
+{
+    Beep();
+    MsgBox(description, MsgButtons::OK, QStringLiteral("Error"));
+}
+
+// A folder of the LonWorks layout exists when a folder of that name, in any case, does.
+bool FolderExists(const QString& windowsPath)
+{
+    return QFileInfo(NativePath(windowsPath)).isDir();
+}
+
+void MakeFolder(const QString& windowsPath)
+{
+    const QString path = NativePath(windowsPath);
+    if (!QDir().mkpath(path))
+        ReportError(QStringLiteral("Path/File access error: cannot create the folder ") + path);
+}
+
+// Deletes the files of a folder and then the folder.
+void DeleteFolder(const QString& windowsPath)
+{
+    const QString path = NativePath(windowsPath);
+    QDir dir(path);
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& file : files) {
+        if (!dir.remove(file))
+            ReportError(QStringLiteral("Path/File access error: cannot delete ") + dir.filePath(file));
+    }
+    if (!QDir().rmdir(path))
+        ReportError(QStringLiteral("Path/File access error: cannot remove the folder ") + path);
+}
+
+}  // namespace
+
+void InstallDeviceResources()
+{
+    InstallDeviceResourcesFrom(QCoreApplication::applicationDirPath());
+}
+
+void InstallDeviceResourcesFrom(const QString& programFolder)
+{
+    // 1. The LonWorks folder.
+    const QString lonWorks = CRegistry().MachineSetting(QStringLiteral("SOFTWARE\\LonWorks"), QStringLiteral("LonWorks Path"));
+    if (lonWorks.isEmpty())
+        return;
+
+    // 2. The folders of the resource files. No LonWorks installation has laid out the folder
+    //    here, so the import folder is made as well when it is missing.
+    if (!FolderExists(lonWorks + QStringLiteral("\\Import")))
+        MakeFolder(lonWorks + QStringLiteral("\\Import"));
+    if (!FolderExists(lonWorks + QStringLiteral("\\types\\user")))
+        MakeFolder(lonWorks + QStringLiteral("\\types\\User"));
+    if (!FolderExists(lonWorks + QStringLiteral("\\types\\User\\Oru")))
+        MakeFolder(lonWorks + QStringLiteral("\\types\\User\\Oru"));
+
+    // 3. The five files.
+    const QString source = programFolder + QLatin1Char('/');
+    CopyFileReport(source + XifName + QStringLiteral(".xif"),
+                   NativePath(lonWorks + QStringLiteral("\\Import\\") + XifName + QStringLiteral(".xif")));
+    for (const QString& file : ResourceFiles)
+        CopyFileReport(source + file, NativePath(lonWorks + QStringLiteral("\\types\\user\\ORU\\") + file));
+
+    // 4. The catalog.
+    const QString resourceFolder = lonWorks + QStringLiteral("\\types\\user\\ORU\\");
+    const QString oldFolder = lonWorks + QStringLiteral("\\types\\User\\Oru\\Hovim");
+    auto catalog = CreateLdrfCatalog(QLatin1String(LdrfCatalog::ProgramId));
+    if (!catalog) {
+        ReportError(QStringLiteral("ActiveX component can't create object: ") + QLatin1String(LdrfCatalog::ProgramId));
+        return;
+    }
+    std::int32_t flags = 0;
+    std::int32_t handle = 0;
+    std::int32_t info[6] = {};
+    if (catalog->OpenCatalog(lonWorks + QStringLiteral("\\Types"), flags, handle) != LdrfResult::Ok
+        || catalog->GetCatalogInfo(handle, info[0], info[1], info[2], info[3], info[4], info[5]) != LdrfResult::Ok)
+        return;
+
+    // 5. Look for the resource folder and for the old folder of the other model.
+    bool listed = false;
+    for (std::int32_t index = 0; index <= info[1]; ++index) {
+        QString directory;
+        if (catalog->CatalogGetDir(handle, static_cast<std::int16_t>(index), directory) != LdrfResult::Ok)
+            continue;
+        if (directory.compare(resourceFolder, Qt::CaseInsensitive) == 0) {
+            listed = true;
+        } else if (directory.compare(oldFolder + QLatin1Char('\\'), Qt::CaseInsensitive) == 0) {
+            catalog->CatalogRmvDir(handle, oldFolder);
+            catalog->CatalogRefresh(handle);
+            if (FolderExists(oldFolder))
+                DeleteFolder(oldFolder);
+        }
+    }
+
+    // 6. (Re-)enter the resource folder so that the catalog reads its files afresh.
+    if (listed) {
+        catalog->CatalogRmvDir(handle, resourceFolder);
+        catalog->CatalogRefresh(handle);
+    }
+    catalog->CatalogAddDir(handle, resourceFolder);
+    catalog->CatalogRefresh(handle);
+    catalog->CloseCatalog(handle);
+}
+
+void CopyFileReport(const QString& source, const QString& destination)
+{
+    const bool copied = QFileInfo(source).isFile() && (!QFile::exists(destination) || QFile::remove(destination))
+        && QFile::copy(source, destination);
+    if (!copied) {
+        Beep();
+        MsgBox(QStringLiteral("Unable to find file ") + source, MsgButtons::OK, QStringLiteral("File Copy Error"));
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Installation of the unit's device resources into the LonWorks folder: the external interface
+// file into "Import", the four LonMark resource files into "types\User\Oru", and that folder
+// into the LonMark resource catalog (an older "Hovim" sub-folder of another model is removed).
+
+#include <QString>
+
+// Installs the files that ship beside the program.
+void InstallDeviceResources();
+// The same with the files taken from `programFolder`.
+void InstallDeviceResourcesFrom(const QString& programFolder);
+
+// Copies a file, replacing the destination; a failure beeps and shows "Unable to find file ".
+void CopyFileReport(const QString& source, const QString& destination);

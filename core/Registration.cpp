@@ -1,0 +1,173 @@
+#include "core/Registration.h"
+
+#include "core/CRegistry.h"
+#include "platform/registry/Registry.h"
+#include "platform/startmode/StartMode.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
+
+bool CheckOnly = false;
+bool PlugInRegistered = false;
+
+namespace {
+
+// The text before the first `delimiter`, unchanged; `rest` gets the text after it without
+// blanks at either end (empty when the delimiter does not occur).
+QString SplitFirst(const QString& text, const QString& delimiter, QString& rest)
+{
+    const qsizetype at = text.indexOf(delimiter);
+    if (at < 0) {
+        rest.clear();
+        return text;
+    }
+    rest = text.mid(at + delimiter.size()).trimmed();
+    return text.left(at);
+}
+
+// The leading decimal number of a text (blanks before it skipped), 0 when there is none; a
+// number beyond the 16-bit range is held at its limit.
+std::int16_t LeadingNumber(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    long value = 0;
+    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i)
+        value = std::min<long>(value * 10 + (text.at(i).unicode() - '0'), 100000);
+    if (negative)
+        value = -value;
+    return static_cast<std::int16_t>(std::clamp<long>(value, std::numeric_limits<std::int16_t>::min(),
+                                                      std::numeric_limits<std::int16_t>::max()));
+}
+
+void Inform(const QString& text)
+{
+    MsgBox(text, MsgButtons::OK, PlugInName, MsgIcon::Information);
+}
+
+}  // namespace
+
+void ParseVersion(const QString& text, std::int16_t& major, std::int16_t& minor)
+{
+    QString rest;
+    const QString majorText = SplitFirst(text, QStringLiteral("."), rest);
+    QString minorText = rest;
+    if (const qsizetype blank = minorText.indexOf(QLatin1Char(' ')); blank >= 0)
+        minorText.truncate(blank);
+    if (const qsizetype dot = minorText.indexOf(QLatin1Char('.')); dot >= 0)
+        minorText.truncate(dot);
+    if (minorText.size() == 1)
+        minorText += QLatin1Char('0');
+    major = LeadingNumber(majorText);
+    minor = LeadingNumber(minorText);
+}
+
+int CompareVersions(const QString& a, const QString& b)
+{
+    std::int16_t aMajor = 0, aMinor = 0, bMajor = 0, bMinor = 0;
+    ParseVersion(a, aMajor, aMinor);
+    ParseVersion(b, bMajor, bMinor);
+    if (aMajor != bMajor)
+        return aMajor < bMajor ? -1 : 1;
+    if (aMinor != bMinor)
+        return aMinor < bMinor ? -1 : 1;
+    return 0;
+}
+
+bool RegisterPlugIn(bool showMessages)
+{
+    CRegistry registry;
+    const bool registered = !registry.MachineSetting(PlugInKey, QString()).isEmpty();
+
+    if (CheckOnly) {
+        if (registered && CompareVersions(registry.MachineSetting(PlugInKey, QStringLiteral("Version")), PlugInVersion) == 0) {
+            PlugInRegistered = true;
+            return true;
+        }
+        CheckOnly = false;
+        return true;
+    }
+
+    if (registered) {
+        const int comparison = CompareVersions(registry.MachineSetting(PlugInKey, QStringLiteral("Version")), PlugInVersion);
+        if (comparison > 0) {
+            if (showMessages)
+                Inform(QStringLiteral("A newer version of this plug-in is already registered"));
+            return true;
+        }
+        if (comparison == 0) {
+            if (showMessages)
+                Inform(QStringLiteral("This plug-in is already registered"));
+            return true;
+        }
+    }
+
+    const std::pair<QString, QString> values[] = {
+        {QString(), PlugInProgramId},
+        {QStringLiteral("Name"), PlugInName},
+        {QStringLiteral("Description"), QStringLiteral("Oru Brivanta Plugin")},
+        {QStringLiteral("Scope"), QStringLiteral("2")},
+        {QStringLiteral("ManufacturerName"), QStringLiteral("Oru Products")},
+        {QStringLiteral("Version"), PlugInVersion},
+        {QStringLiteral("LcaVersion"), PlugInLcaVersion},
+        {QStringLiteral("DirPath"), QCoreApplication::applicationDirPath()},
+        {QStringLiteral("ComPort"), QStringLiteral("COM1:")},
+    };
+    // Every value is tried even after a failure, as a registration always has; what failed is
+    // reported instead of the success message.
+    QStringList failed;
+    QString reason;
+    for (const auto& [name, text] : values) {
+        registry.ClearErr();
+        registry.SetMachineSetting(PlugInKey, name, text);
+        if (registry.ErrNumber() != 0) {
+            failed << (name.isEmpty() ? QStringLiteral("(Default)") : name);
+            if (reason.isEmpty())
+                reason = registry.ErrDescription();
+        }
+    }
+    // The session bus starts the plug-in server from its activation file.
+    QString busError;
+    const bool busRegistered = WriteBusActivationFile(PlugInProgramId, QCoreApplication::applicationFilePath(), busError);
+    if (!failed.isEmpty() || !busRegistered) {
+        QString text = QStringLiteral("The plug-in could not be registered.");
+        if (!failed.isEmpty())
+            text += QStringLiteral(" The registry value%1 %2 of HKEY_LOCAL_MACHINE\\%3 could not be written: %4")
+                        .arg(failed.size() > 1 ? QStringLiteral("s") : QString(), failed.join(QStringLiteral(", ")),
+                             PlugInKey, reason);
+        if (!busRegistered)
+            text += QStringLiteral(" The session bus activation file could not be written: ") + busError;
+        if (showMessages) {
+            Beep();
+            MsgBox(text, MsgButtons::OK, PlugInName, MsgIcon::Critical);
+        } else {
+            qWarning().noquote() << text;
+        }
+        return false;
+    }
+    if (showMessages)
+        Inform((registered ? QStringLiteral("Updated version of plug-in registered as ") : QStringLiteral("Plug-in registered as "))
+               + PlugInProgramId);
+    return true;
+}
+
+bool DeregisterPlugIn(bool showMessages)
+{
+    CRegistry registry;
+    const bool deleted = registry.DeleteMachineKey(PlugInKey);
+    if (showMessages)
+        Inform(QStringLiteral("Plug-in ") + PlugInName
+               + (deleted ? QStringLiteral(" deregistered") : QStringLiteral(" does not exisit in the Windows registery")));
+    return deleted || kfreg::KeyExists(kfreg::Hive::LocalMachine, PlugInKey.toStdString()) == kfreg::Status::NotFound;
+}

@@ -1,0 +1,40 @@
+#include "platform/startmode/StartMode.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QtGlobal>
+
+bool StartedByComServer(const QStringList& arguments)
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_STARTER_BUS_TYPE"))
+        return true;
+    return arguments.size() == 1
+        && (arguments.front().compare(QLatin1String("-Embedding"), Qt::CaseInsensitive) == 0
+            || arguments.front().compare(QLatin1String("/Embedding"), Qt::CaseInsensitive) == 0);
+}
+
+void UseOffscreenWithoutDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error)
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.startsWith(QLatin1Char('/')))
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString folder = dataHome + QStringLiteral("/dbus-1/services");
+    QSaveFile file(folder + QLatin1Char('/') + busName + QStringLiteral(".service"));
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(busName, program).toUtf8());
+    if (!file.commit()) {
+        error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The platform's indication that the process was started to serve the plug-in class: the session
+// bus started it (D-Bus activation sets DBUS_STARTER_BUS_TYPE), or its command line is the
+// server-start switch "-Embedding" or "/Embedding" alone.
+
+#include <QString>
+#include <QStringList>
+
+// `arguments` are the command-line arguments without the program name.
+bool StartedByComServer(const QStringList& arguments);
+
+// Without a display to show windows on (no DISPLAY, no WAYLAND_DISPLAY, no platform chosen),
+// selects Qt's offscreen platform, so that command-line uses such as registration still run;
+// message boxes then go to standard error. Call before the application object is created.
+void UseOffscreenWithoutDisplay();
+
+// Registers the program with the session bus as the server of `busName`: writes the activation
+// file "<busName>.service" under $XDG_DATA_HOME/dbus-1/services (XDG_DATA_HOME defaulting to
+// ~/.local/share) naming `program`. Returns false with `error` set when it cannot be written.
+bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error);

@@ -1,0 +1,166 @@
+#include "core/CRegistry.h"
+#include "core/DeviceResources.h"
+#include "platform/ldrfcatalog/LdrfCatalog.h"
+#include "platform/ui/MsgBox.h"
+
+#include "tests/support/ScopedRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList ShippedFiles = {"Hovux20.xif", "Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"};
+
+// A LonWorks folder of a test's own and a program folder with the five shipped files.
+class DeviceResources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lonWorks_ = scoped_.lonWorksDir();
+        for (const QString& f : ShippedFiles)
+            ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/" + f, program_.filePath(f))) << f.toStdString();
+    }
+    // The directories listed in the catalog under L/Types (on disk "types", any case).
+    QStringList catalogDirs() const
+    {
+        QFile f(lonWorks_ + "/types/" + LdrfCatalog::FileName);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {"<no catalog>"};
+        QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        lines.removeFirst();
+        return lines;
+    }
+    void writeCatalog(const QStringList& dirs) const
+    {
+        QDir().mkpath(lonWorks_ + "/types");
+        QFile f(lonWorks_ + "/types/" + LdrfCatalog::FileName);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write(("LDRF CATALOG 1\n" + dirs.join('\n') + "\n").toUtf8());
+    }
+    QString resourceFolder() const { return lonWorks_ + "\\types\\user\\ORU\\"; }
+
+    ScopedRegistry scoped_;
+    QTemporaryDir program_;
+    QString lonWorks_;
+};
+
+}  // namespace
+
+TEST_F(DeviceResources, InstallsTheFilesAndRegistersTheFolderOnceWhenRunTwice)
+{
+    MsgBoxResponder responder;
+    InstallDeviceResourcesFrom(program_.path());
+    EXPECT_TRUE(responder.boxes().isEmpty());
+    EXPECT_TRUE(QFile::exists(lonWorks_ + "/Import/Hovux20.xif"));
+    for (const char* f : {"Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"})
+        EXPECT_TRUE(QFile::exists(lonWorks_ + "/types/User/Oru/" + f)) << f;
+    EXPECT_EQ(catalogDirs(), QStringList{resourceFolder()});
+
+    // A second run overwrites the files and still lists the folder once.
+    QFile changed(program_.filePath("Oru.typ"));
+    ASSERT_TRUE(changed.open(QIODevice::Append));
+    changed.write("; changed\n");
+    changed.close();
+    InstallDeviceResourcesFrom(program_.path());
+    QFile installed(lonWorks_ + "/types/User/Oru/Oru.typ");
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(installed.readAll().endsWith("; changed\n"));
+    EXPECT_EQ(catalogDirs(), QStringList{resourceFolder()});
+    EXPECT_TRUE(responder.boxes().isEmpty());
+}
+
+TEST_F(DeviceResources, FoldersInAnotherCaseAreUsedNotDuplicated)
+{
+    QDir().mkpath(lonWorks_ + "/TYPES/USER/ORU");
+    QDir().mkpath(lonWorks_ + "/import");
+    MsgBoxResponder responder;
+    InstallDeviceResourcesFrom(program_.path());
+    EXPECT_TRUE(QFile::exists(lonWorks_ + "/TYPES/USER/ORU/Oru.enu"));
+    EXPECT_TRUE(QFile::exists(lonWorks_ + "/import/Hovux20.xif"));
+    EXPECT_FALSE(QFile::exists(lonWorks_ + "/types"));
+    EXPECT_FALSE(QFile::exists(lonWorks_ + "/Import"));
+    EXPECT_TRUE(QFile::exists(lonWorks_ + "/TYPES/" + LdrfCatalog::FileName));
+}
+
+TEST_F(DeviceResources, CatalogCases)
+{
+    const QString hovimListed = lonWorks_ + "\\types\\User\\Oru\\Hovim\\";
+    struct Case {
+        const char* what;
+        QStringList before;
+        QStringList after;
+    } cases[] = {
+        {"empty catalog", {}, {resourceFolder()}},
+        {"already listed (other case): removed and added again at the end",
+         {resourceFolder().toUpper(), "/other/folder\\"}, {"/other/folder\\", resourceFolder()}},
+        {"old Hovim entry removed, other entries kept", {"/other/folder\\", hovimListed}, {"/other/folder\\", resourceFolder()}},
+        {"old Hovim entry removed also when the folder is listed",
+         {resourceFolder(), hovimListed.toLower()}, {resourceFolder()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeCatalog(c.before);
+        QDir().mkpath(lonWorks_ + "/types/User/Oru/Hovim");
+        QFile old(lonWorks_ + "/types/User/Oru/Hovim/Hovim.typ");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
+        const bool hovimListedBefore = c.before.join('|').contains("Hovim", Qt::CaseInsensitive);
+
+        MsgBoxResponder responder;
+        InstallDeviceResourcesFrom(program_.path());
+        EXPECT_TRUE(responder.boxes().isEmpty());
+        EXPECT_EQ(catalogDirs(), c.after);
+        // The old folder goes with its files only when the catalog listed it.
+        EXPECT_EQ(QFile::exists(lonWorks_ + "/types/User/Oru/Hovim"), !hovimListedBefore);
+    }
+}
+
+TEST_F(DeviceResources, MissingSourceFileIsReportedAndTheOthersStillCopied)
+{
+    ASSERT_TRUE(QFile::remove(program_.filePath("Oru.fmt")));
+    MsgBoxResponder responder;
+    InstallDeviceResourcesFrom(program_.path());
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes()[0].title, "File Copy Error");
+    EXPECT_EQ(responder.boxes()[0].text, "Unable to find file " + program_.filePath("Oru.fmt"));
+    EXPECT_EQ(responder.boxes()[0].icon, MsgIcon::None);
+    EXPECT_EQ(responder.beeps(), 1);
+    EXPECT_TRUE(QFile::exists(lonWorks_ + "/types/User/Oru/Oru.typ"));
+    EXPECT_FALSE(QFile::exists(lonWorks_ + "/types/User/Oru/Oru.fmt"));
+    EXPECT_EQ(catalogDirs(), QStringList{resourceFolder()});
+}
+
+TEST_F(DeviceResources, WithoutLonWorksPathNothingHappens)
+{
+    CRegistry().SetMachineSetting("SOFTWARE\\LonWorks", "LonWorks Path", "");
+    MsgBoxResponder responder;
+    InstallDeviceResourcesFrom(program_.path());
+    EXPECT_TRUE(responder.boxes().isEmpty());
+    EXPECT_FALSE(QFile::exists(lonWorks_));
+}
+
+TEST_F(DeviceResources, ShippedInterfaceFileCarriesTheUnitsProgramIdOnLineFour)
+{
+    QFile xif(program_.filePath("Hovux20.xif"));
+    ASSERT_TRUE(xif.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList lines;
+    for (int i = 0; i < 4; ++i)
+        lines << QString::fromLatin1(xif.readLine());
+    // Eight two-digit hexadecimal fields at characters 1, 4, ..., 22.
+    QString id;
+    for (int field = 0; field < 8; ++field)
+        id += lines[3].mid(field * 3, 2);
+    EXPECT_EQ(id, "9FF00A0342070B15");
+    const QString all = lines.join("") + QString::fromLatin1(xif.readAll());
+    EXPECT_TRUE(all.contains("OBJECT 0 24206"));
+    for (int index : {3, 4, 5, 6, 9, 11, 12, 13, 14, 16, 18})
+        EXPECT_TRUE(all.contains(QRegularExpression(QString("\\nCP 0 %1 ").arg(index)))) << index;
+    for (const char* nv : {"nvoCfgCrc", "nvoMacAddress", "nviPulseRtr", "nviPingReq", "nvoPingRes"})
+        EXPECT_TRUE(all.contains(nv)) << nv;
+}

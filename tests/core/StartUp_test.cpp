@@ -1,0 +1,241 @@
+#include "core/CRegistry.h"
+#include "core/Globals.h"
+#include "core/Registration.h"
+#include "core/StartUp.h"
+#include "core/fRegisterPlugIn.h"
+#include "editor/fMainAlone.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/MsgBox.h"
+
+#include "tests/support/ScopedRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// A fresh process as far as the start-up is concerned: own registry, flags cleared, a serial
+// port present, and the end of the program replaced by a counter. Windows left open are closed.
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("DBUS_STARTER_BUS_TYPE");
+        CheckOnly = PlugInRegistered = ManufactureMode = false;
+        AppStartMode = 0;
+        kfreg::RegisterPort("/dev/pts/0", 1);
+        previousHook_ = fMainAlone::SetExitHook([this] { ++ends_; });
+    }
+    void TearDown() override
+    {
+        if (fRegisterPlugIn::isLoaded())
+            fRegisterPlugIn::instance().close();
+        fMainAlone::unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        fMainAlone::SetExitHook(previousHook_);
+        CheckOnly = PlugInRegistered = ManufactureMode = false;
+        AppStartMode = 0;
+    }
+    static void registerVersion(const char* version)
+    {
+        CRegistry reg;
+        reg.SetMachineSetting(PlugInKey, "", PlugInProgramId);
+        reg.SetMachineSetting(PlugInKey, "Version", version);
+    }
+
+    ScopedRegistry scoped_;
+    MsgBoxResponder responder_;
+    int ends_ = 0;
+    fMainAlone::ExitHook previousHook_;
+};
+
+// Runs the built program with the test's registry, without any display.
+int RunProgram(const QStringList& arguments, QByteArray* errors = nullptr)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_STARTER_BUS_TYPE"})
+        env.remove(name);
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationDirPath() + "/kestra_fin", arguments);
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+        return -1;
+    if (errors != nullptr)
+        *errors = program.readAllStandardError();
+    return program.exitCode();
+}
+
+}  // namespace
+
+TEST_F(StartUp, RegisteredVersionDecidesBetweenMainAndRegisterWindow)
+{
+    struct Case {
+        const char* version;  // nullptr: no key
+        bool mainWindow;
+    } cases[] = {{"1.01", true}, {nullptr, false}, {"1.5", false}, {"1.0", false}, {"1.1", false}, {"1.001", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version ? c.version : "no key");
+        ScopedRegistry own;
+        kfreg::RegisterPort("/dev/pts/0", 1);
+        if (c.version)
+            registerVersion(c.version);
+        const StartOutcome outcome = Main({});
+        EXPECT_TRUE(outcome.runEvents);
+        EXPECT_EQ(fMainAlone::isLoaded() && fMainAlone::instance().isVisible(), c.mainWindow);
+        EXPECT_EQ(fRegisterPlugIn::isLoaded(), !c.mainWindow);
+        EXPECT_EQ(CheckOnly, c.mainWindow);
+        TearDown();
+        SetUp();
+    }
+    EXPECT_TRUE(responder_.boxes().isEmpty());
+}
+
+TEST_F(StartUp, CommandLineIsOneSwitchAfterTrimmingAndLowerCasing)
+{
+    registerVersion("1.01");
+    struct Case {
+        QStringList arguments;
+        bool manufacture;
+    } cases[] = {
+        {{"/MANUFACTURE "}, true}, {{"  /Manufacture"}, true}, {{"/manufacture", "now"}, false},
+        {{"/regplugin", "/manufacture"}, false}, {{}, false}, {{"/manufactur"}, false},
+    };
+    for (const auto& c : cases) {
+        ManufactureMode = !c.manufacture;
+        const StartOutcome outcome = Main(c.arguments);
+        EXPECT_TRUE(outcome.runEvents);
+        EXPECT_EQ(ManufactureMode, c.manufacture) << c.arguments.join('|').toStdString();
+        EXPECT_TRUE(fMainAlone::isLoaded());
+    }
+}
+
+TEST_F(StartUp, RegisterAndDeregisterSwitchesEndAtOnce)
+{
+    StartOutcome outcome = Main({" /REGPLUGIN "});
+    EXPECT_FALSE(outcome.runEvents);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, "Version"), "1.01");
+    EXPECT_TRUE(QFile::exists(scoped_.lonWorksDir() + "/Import/Hovux20.xif"));
+    EXPECT_FALSE(fMainAlone::isLoaded());
+    EXPECT_FALSE(fRegisterPlugIn::isLoaded());
+
+    outcome = Main({"/DeRegPlugin"});
+    EXPECT_FALSE(outcome.runEvents);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, ""), "");
+    EXPECT_TRUE(responder_.boxes().isEmpty());
+}
+
+TEST_F(StartUp, ServerStartIgnoresTheCommandLine)
+{
+    setenv("DBUS_STARTER_BUS_TYPE", "session", 1);
+    const StartOutcome outcome = Main({"/regplugin"});
+    unsetenv("DBUS_STARTER_BUS_TYPE");
+    EXPECT_TRUE(outcome.runEvents);
+    EXPECT_NE(AppStartMode, 0);
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, ""), "");
+    EXPECT_FALSE(fMainAlone::isLoaded());
+    EXPECT_FALSE(fRegisterPlugIn::isLoaded());
+
+    AppStartMode = 0;
+    EXPECT_TRUE(Main({"-Embedding"}).runEvents);
+    EXPECT_NE(AppStartMode, 0);
+    EXPECT_FALSE(fRegisterPlugIn::isLoaded());
+}
+
+TEST_F(StartUp, RegisterWindowRegistersThenEndsTheProgram)
+{
+    Main({});
+    ASSERT_TRUE(fRegisterPlugIn::isLoaded());
+    fRegisterPlugIn& w = fRegisterPlugIn::instance();
+    EXPECT_EQ(w.windowTitle(), "Kestra_Fin");
+    EXPECT_EQ(w.findChild<QPushButton*>("bRegister")->text(), "&Register Plug-in");
+    EXPECT_EQ(w.findChild<QPushButton*>("bExit")->text(), "&Exit");
+    QTest::mouseClick(w.findChild<QPushButton*>("bRegister"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_FALSE(fRegisterPlugIn::isLoaded());
+    EXPECT_EQ(ends_, 1);
+    ASSERT_EQ(responder_.boxes().size(), 1);
+    EXPECT_EQ(responder_.boxes()[0].text, "Plug-in registered as Kestrafin.LNSPlugInAPI");
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, "Version"), "1.01");
+    EXPECT_TRUE(QFile::exists(scoped_.lonWorksDir() + "/types/User/Oru/Oru.typ"));
+}
+
+TEST_F(StartUp, ClosingTheRegisterWindowWithoutRegisteringEndsTheProgram)
+{
+    for (const char* how : {"bExit", "close box"}) {
+        Main({});
+        ASSERT_TRUE(fRegisterPlugIn::isLoaded());
+        if (std::string(how) == "bExit")
+            QTest::mouseClick(fRegisterPlugIn::instance().findChild<QPushButton*>("bExit"), Qt::LeftButton);
+        else
+            fRegisterPlugIn::instance().close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(fRegisterPlugIn::isLoaded()) << how;
+    }
+    EXPECT_EQ(ends_, 2);
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, ""), "");
+}
+
+TEST_F(StartUp, ProgramRegistersAndDeregistersWithoutADisplay)
+{
+    // The hive holds only the LonWorks folder, as an installation leaves it.
+    QDir().mkpath(scoped_.registryDir());
+    QFile hive(scoped_.machineHivePath());
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+    hive.write(("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks]\n\"LonWorks Path\"=\"" + scoped_.root() + "/LW\"\n").toUtf8());
+    hive.close();
+
+    ASSERT_EQ(RunProgram({"/regplugin"}), 0);
+    ASSERT_EQ(RunProgram({"/regplugin"}), 0);
+    const QByteArray text = scoped_.machineHive();
+    const QByteArray key = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\Kestra_Fin]\n"
+                           "@=\"Kestrafin.LNSPlugInAPI\"\n\"Name\"=\"Kestra_Fin\"\n\"Description\"=\"Oru Brivanta Plugin\"\n"
+                           "\"Scope\"=\"2\"\n\"ManufacturerName\"=\"Oru Products\"\n\"Version\"=\"1.01\"\n"
+                           "\"LcaVersion\"=\"1.5\"\n\"DirPath\"=\"" + QCoreApplication::applicationDirPath().toUtf8() + "\"\n"
+                           "\"ComPort\"=\"COM1:\"\n";
+    EXPECT_TRUE(text.contains(key)) << text.constData();
+    const QString lw = scoped_.root() + "/LW";
+    for (const QString& f : {lw + "/Import/Hovux20.xif", lw + "/types/User/Oru/Oru.enu", lw + "/types/User/Oru/Oru.fmt",
+                             lw + "/types/User/Oru/Oru.fpt", lw + "/types/User/Oru/Oru.typ"})
+        EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+    QFile catalog(lw + "/types/ldrf.cat");
+    ASSERT_TRUE(catalog.open(QIODevice::ReadOnly));
+    EXPECT_EQ(catalog.readAll(), "LDRF CATALOG 1\n" + (lw + "\\types\\user\\ORU\\\n").toUtf8());
+
+    ASSERT_EQ(RunProgram({"/deregplugin"}), 0);
+    EXPECT_FALSE(scoped_.machineHive().contains("Kestra_Fin"));
+    EXPECT_TRUE(scoped_.machineHive().contains("\"LonWorks Path\"=\"" + lw.toUtf8() + "\""));
+    // The installed files stay.
+    EXPECT_TRUE(QFile::exists(lw + "/Import/Hovux20.xif"));
+}
+
+TEST_F(StartUp, ProgramWithoutAHiveUsesTheDefaultLonWorksFolder)
+{
+    ASSERT_EQ(RunProgram({"/regplugin"}), 0);
+    EXPECT_TRUE(scoped_.machineHive().contains("\"LonWorks Path\"=\"" + scoped_.lonWorksDir().toUtf8() + "\""));
+    EXPECT_TRUE(QFile::exists(scoped_.lonWorksDir() + "/types/User/Oru/Oru.fpt"));
+}
+
+TEST_F(StartUp, ProgramRegistrationThatCannotWriteEndsWithFailure)
+{
+    QDir().mkpath(scoped_.registryDir());
+    QFile hive(scoped_.machineHivePath());
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+    hive.write("REGEDIT4\n\"stray\"=\"value\"\n");
+    hive.close();
+    QByteArray errors;
+    EXPECT_NE(RunProgram({"/regplugin"}, &errors), 0);
+    EXPECT_TRUE(errors.contains("Version")) << errors.constData();
+    EXPECT_EQ(scoped_.machineHive(), "REGEDIT4\n\"stray\"=\"value\"\n");
+    EXPECT_NE(RunProgram({"/deregplugin"}), 0);
+}
