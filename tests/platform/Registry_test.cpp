@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -237,4 +238,32 @@ TEST_F(Registry, ScanFindsOnlyDevicesThatOpen)
     const Status s = kfreg::ReadValues(Hive::LocalMachine, kfreg::SerialCommKey, values);
     EXPECT_EQ(s, devices.empty() ? Status::NotFound : Status::Ok);
     EXPECT_EQ(values.size(), devices.size());
+}
+
+TEST(RegistryLocation, EnvironmentChoosesTheFolder)
+{
+    const char* names[] = {"KESTRA_FIN_REGISTRY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* n : names)
+        saved.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
+
+    setenv("HOME", "/home/u", 1);
+    unsetenv("KESTRA_FIN_REGISTRY");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(kfreg::HivePath(Hive::LocalMachine), "/home/u/.config/kestra_fin/registry/HKLM.reg");
+    EXPECT_EQ(kfreg::DefaultLonWorksPath(), "/home/u/.local/share/LonWorks");
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_EQ(kfreg::HivePath(Hive::CurrentUser), "/cfg/kestra_fin/registry/HKCU.reg");
+    EXPECT_EQ(kfreg::DefaultLonWorksPath(), "/data/LonWorks");
+    setenv("KESTRA_FIN_REGISTRY", "/reg", 1);
+    EXPECT_EQ(kfreg::HivePath(Hive::LocalMachine), "/reg/HKLM.reg");
+
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        if (saved[i])
+            setenv(names[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
 }
