@@ -94,7 +94,8 @@ std::string Record(int type, std::uint32_t address, const std::uint8_t* data, st
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     const int addressBytes = type == 1 ? 2 : type == 2 ? 3 : 4;
-    std::string text = "S" + std::to_string(type);
+    std::string text = "S";
+    text += static_cast<char>('0' + type);
     std::uint8_t sum = 0;
     const auto put = [&](std::uint8_t b) {
         text += digits[b >> 4];

@@ -103,7 +103,11 @@ std::string CutCommandLine(std::string line)
 
 void FlashLoadThread(std::shared_ptr<SerialPort> port, std::string commandLine)
 {
-    StatusByte = StatusRunning;
+    // FlashLoad has set "running" already; a stop request the caller wrote since then stays, so
+    // that the first command sees it.
+    std::uint8_t current = StatusByte.load();
+    while ((current & 0x80) == 0 && !StatusByte.compare_exchange_weak(current, StatusRunning)) {
+    }
     SetStatusText("Processing Files");
     std::transform(commandLine.begin(), commandLine.end(), commandLine.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

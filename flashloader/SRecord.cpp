@@ -1,5 +1,6 @@
 #include "flashloader/SRecord.h"
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -16,11 +17,24 @@ namespace {
 // An image larger than any unit's memory is refused as the memory it would need.
 constexpr std::uint64_t MaxImageSize = 64u * 1024 * 1024;
 
+// The value of each character as a digit: c - '0' for 0 to 9, otherwise its upper-case code
+// minus 55 (so A to F, and a to f, give 10 to 15), in 8 bits.
+struct DigitTable {
+    std::array<std::uint8_t, 256> value{};
+    constexpr DigitTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const int upper = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+            const int digit = upper - '0';
+            value[c] = static_cast<std::uint8_t>(digit >= 0 && digit <= 9 ? digit : upper - 55);
+        }
+    }
+};
+constexpr DigitTable Digits;
+
 std::uint8_t Digit(char c)
 {
-    const int upper = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-    const int digit = upper - '0';
-    return static_cast<std::uint8_t>(digit >= 0 && digit <= 9 ? digit : upper - 55);
+    return Digits.value[static_cast<unsigned char>(c)];
 }
 
 Result FormatError()
@@ -102,9 +116,12 @@ Result SRecordReader::Next(Record& record)
     if (count < addressBytes + 1 || count - addressBytes - 1 > MaxRecordData)
         return FormatError();
     const std::size_t dataCount = count - addressBytes - 1;
-    for (std::size_t i = 0; i < dataCount; ++i) {
-        if (!ReadPair(record.data[i]))
-            return FormatError();
+    if (pos_ + 2 * dataCount > text_.size()) {
+        pos_ = text_.size();
+        return FormatError();
+    }
+    for (std::size_t i = 0; i < dataCount; ++i, pos_ += 2) {
+        record.data[i] = static_cast<std::uint8_t>(Digit(text_[pos_]) * 16 + Digit(text_[pos_ + 1]));
         sum = static_cast<std::uint8_t>(sum + record.data[i]);
     }
     std::uint8_t checksum = 0;
@@ -177,7 +194,14 @@ Result CmdSRecord(SerialPort& port, ScriptLine& line, bool flash, std::uint8_t w
         if (size > MaxImageSize)
             throw std::bad_alloc();
         image.assign(size + 1, 0xFF);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        file.seekg(0, std::ios::end);
+        const std::streamoff length = file.tellg();
+        file.seekg(0, std::ios::beg);
+        if (length > 0) {
+            text.resize(static_cast<std::size_t>(length));
+            file.read(text.data(), length);
+            text.resize(static_cast<std::size_t>(file.gcount()));
+        }
     } catch (const std::bad_alloc&) {
         SetErrorText("Out of memory - Unable to buffer file");
         return Result::OutOfMemory;

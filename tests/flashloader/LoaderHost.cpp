@@ -31,8 +31,13 @@ std::vector<MessageBoxShown> TakeMessageBoxes()
 LoadOutcome RunLoad(const std::string& script, std::chrono::milliseconds timeout, const PollHook& hook)
 {
     TakeMessageBoxes();
-    LoadOutcome outcome;
     FlashLoad(0, script.c_str());
+    return PollLoad(timeout, hook);
+}
+
+LoadOutcome PollLoad(std::chrono::milliseconds timeout, const PollHook& hook)
+{
+    LoadOutcome outcome;
     // The caller's counted text: its length stands in the four bytes before it.
     alignas(4) char buffer[4 + 128] = {};
     char* text = buffer + 4;

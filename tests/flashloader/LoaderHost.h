@@ -36,6 +36,9 @@ using PollHook = std::function<void(const std::string& text, std::uint8_t progre
 LoadOutcome RunLoad(const std::string& script, std::chrono::milliseconds timeout = std::chrono::seconds(60),
                     const PollHook& hook = {});
 
+// Polls the running load until 0xFF, as RunLoad does, without starting one.
+LoadOutcome PollLoad(std::chrono::milliseconds timeout = std::chrono::seconds(60), const PollHook& hook = {});
+
 // InitCom(port), RunLoad, CloseCom.
 LoadOutcome LoadThrough(const std::string& port, const std::string& script,
                         std::chrono::milliseconds timeout = std::chrono::seconds(60), const PollHook& hook = {});

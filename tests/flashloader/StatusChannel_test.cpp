@@ -92,6 +92,19 @@ TEST_F(StatusChannel, StopRequestEndsTheAnsweredPacket)
     EXPECT_EQ(unit.packets().size(), 3u);
 }
 
+TEST_F(StatusChannel, StopRightAfterTheStartIsNotLost)
+{
+    ASSERT_EQ(InitCom(unit.port().c_str()), 0);
+    TakeMessageBoxes();
+    FlashLoad(0, WriteScript(path("script.ldr"), {"gb 1", "gb 2"}).c_str());
+    SetDllStatus(254);  // most likely before the worker has even started
+    const LoadOutcome outcome = PollLoad();
+    CloseCom();
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxText(), "User Forced Termination");
+    EXPECT_LE(unit.rawRequests().size(), 1u);
+}
+
 TEST_F(StatusChannel, OneLoadAtATime)
 {
     unit.override = [](const FakeUnit::Request&, std::string& answer) {
