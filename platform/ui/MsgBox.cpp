@@ -67,7 +67,7 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, const QString& title, 
     const QString shownTitle = title.isEmpty() ? DefaultMsgTitle : title;
 
     if (activeResponder) {
-        activeResponder->boxes_.append({shownTitle, text, buttons, icon});
+        activeResponder->boxes_.append({shownTitle, text, buttons, icon, owner});
         if (activeResponder->script_.empty())
             return DefaultAnswer(buttons, defaultButton);
         const MsgResult r = activeResponder->script_.front();

@@ -35,6 +35,7 @@ struct MsgBoxRecord {
     QString text;
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
+    const QWidget* owner = nullptr;  // the window that owned the box (compared, never used)
 };
 
 // Installs itself for its lifetime (the innermost one wins). Every box is recorded; each is

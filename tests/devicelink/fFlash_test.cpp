@@ -213,6 +213,7 @@ TEST_F(FlashWindowTest, MissingLibraryOrFunctionIsReportedAndTheWindowStaysUsabl
         ASSERT_EQ(responder.boxes().size(), 1);
         EXPECT_EQ(responder.boxes().front().title, QStringLiteral("Error"));
         EXPECT_TRUE(responder.boxes().front().text.contains(c.named)) << qPrintable(responder.boxes().front().text);
+        EXPECT_EQ(responder.boxes().front().owner, &flash);
         EXPECT_EQ(responder.beeps(), 1);
         EXPECT_FALSE(fDllStatus::isLoaded());
         EXPECT_TRUE(flash.FlashButton()->isEnabled());
@@ -394,10 +395,10 @@ TEST_F(FlashLoadTest, LoadsTheImageIntoTheUnitsFlash)
     });
     unit.stop();
 
-    ASSERT_FALSE(responder.boxes().isEmpty());
-    EXPECT_EQ(responder.boxes().back().title, QStringLiteral("Status"));
-    EXPECT_EQ(responder.boxes().back().text, QStringLiteral("Update Complete"));
-    EXPECT_EQ(responder.boxes().size(), 1);
+    ASSERT_EQ(responder.boxes().size(), 1);
+    EXPECT_EQ(responder.boxes().front().title, QStringLiteral("Status"));
+    EXPECT_EQ(responder.boxes().front().text, QStringLiteral("Update Complete"));
+    EXPECT_EQ(responder.boxes().front().owner, &fFlash::instance());
 
     EXPECT_GT(watch.statusWindowShows, 0);
     EXPECT_FALSE(watch.buttonEverEnabled);
@@ -449,6 +450,7 @@ TEST_F(FlashLoadTest, CancelEndsTheLoadWithUserForcedTermination)
         ASSERT_EQ(responder.boxes().size(), 1);
         EXPECT_EQ(responder.boxes().front().title, QStringLiteral("Error"));
         EXPECT_EQ(responder.boxes().front().text, QStringLiteral("User Forced Termination"));
+        EXPECT_EQ(responder.boxes().front().owner, &fFlash::instance());
         EXPECT_FALSE(fDllStatus::isLoaded());
         EXPECT_TRUE(fFlash::instance().FlashButton()->isEnabled());
         const QByteArray flash = readBytes(file(QStringLiteral("flash.bin")));
