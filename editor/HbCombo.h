@@ -2,6 +2,9 @@
 // The MAC refresh interval box: the interval in seconds (0 to 255, 0 meaning disabled) typed in a
 // text box (Text1) that lies over the text part of a drop-down (Combo1) whose one entry,
 // "Disabled", sets 0. It edits a member's MAC refresh interval over the member grid.
+//
+// A form whose instance is named HbCombo as well promotes it to the class "::HbCombo", so that
+// the form's member of that name does not hide the class.
 
 #include <QWidget>
 

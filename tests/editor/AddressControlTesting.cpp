@@ -3,7 +3,10 @@
 #include "core/Addresses.h"
 #include "core/Globals.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 ControlTestWindow::ControlTestWindow()
@@ -40,6 +43,28 @@ void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     if (QWidget* target = QApplication::focusWidget())
         QTest::keyClick(target, key, modifiers);
+}
+
+QRect ArrowRect(const QComboBox* combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = true;
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+}
+
+void PickWithMouse(QComboBox* combo, int index)
+{
+    QTest::mouseClick(combo, Qt::LeftButton, {}, ArrowRect(combo).center());
+    QAbstractItemView* list = combo->view();
+    if (!list->isVisible())
+        return;
+    // The list ignores a release that follows its opening within a double-click time.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    const QPoint at = list->visualRect(list->model()->index(index, 0)).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
 QString FocusName()

@@ -6,6 +6,7 @@
 #include "core/ChannelRecord.h"
 #include "editor/CurrentGridRow.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QString>
 #include <QVariant>
@@ -54,6 +55,12 @@ void TypeKeys(const QString& script);
 
 // Presses one key (with modifiers) in the widget that has the focus.
 void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Opens the drop-down with a click on its arrow button and clicks the entry at index in its list.
+void PickWithMouse(QComboBox* combo, int index);
+
+// The arrow button of a drop-down, in its own coordinates.
+QRect ArrowRect(const QComboBox* combo);
 
 // The focus widget's objectName, with ":<Index>" for the fields of a control array ("N1:2").
 QString FocusName();
