@@ -2,13 +2,18 @@
 
 #include "ui_fMainAlone.h"
 
+#include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "devicelink/ChannelReport.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
+#include "editor/ChannelViewPainter.h"
+#include "editor/fAbout.h"
+#include "editor/fLegend.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
+#include "platform/ui/MsgBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,6 +41,9 @@ fMainAlone::ExitHook& exitHook()
 }
 
 bool ending = false;  // EndPlugIn is running
+
+// Plug-in objects alive; the count comes with the plug-in class. None in stand-alone use.
+int PlugInInstanceCount() { return 0; }
 
 }  // namespace
 
@@ -77,7 +85,11 @@ fMainAlone::fMainAlone() : ui(std::make_unique<Ui::fMainAlone>())
     ConnectMenus();
 }
 
-fMainAlone::~fMainAlone() = default;
+fMainAlone::~fMainAlone()
+{
+    if (CurrentView() == this)
+        SetChannelView(nullptr);
+}
 
 // ---- controls --------------------------------------------------------------------------------
 
@@ -127,6 +139,7 @@ void fMainAlone::ConnectMenus()
     connect(ui->MenuComm, &QAction::triggered, this, &fMainAlone::MenuComm_Click);
     connect(ui->MenuAbout, &QAction::triggered, this, &fMainAlone::MenuAbout_Click);
     connect(ui->mLegend, &QAction::triggered, this, &fMainAlone::mLegend_Click);
+    connect(ui->MenuImport, &QAction::triggered, this, &fMainAlone::MenuImport_Click);
     connect(ui->MenuSDetails, &QAction::triggered, this, &fMainAlone::MenuSDetails_Click);
     connect(ui->MenuSDownload, &QAction::triggered, this, &fMainAlone::MenuSDownload_Click);
     connect(ui->MenuSPing, &QAction::triggered, this, &fMainAlone::MenuSPing_Click);
@@ -146,33 +159,78 @@ void fMainAlone::Form_Load()
     // 2. Window state.
     InChannelClick = false;
     SavedCentralIndex = 0;
+    FileLoading = false;
 
     // 3. The hidden host window of the LNS object server.
     CreateServiceButtonHost();
 
-    // 5. IP mode and central-site combos.
+    // 4.
+    for (std::size_t i = 0; i < BitValue.size(); ++i)
+        BitValue[i] = static_cast<std::uint8_t>(1u << i);
+
+    // 5. and 6. The IP mode and central-site combos.
     ui->ComboIPMode->addItem(QStringLiteral("Unicast/Replicated"));
     ui->ComboIPMode->addItem(QStringLiteral("Multicast"));
     ui->ComboIPMode->setCurrentIndex(0);
     ui->ComboIPCentral->clear();
-    ui->ComboIPCentral->addItem(QStringLiteral("<none>"));
+    ui->ComboIPCentral->addItem(NoCentralMember);
     ui->ComboIPCentral->setCurrentIndex(0);
+    ConnectChannelWideControls();
+    ConnectChannelFiles();
+    SetChannelView(this);
 
     // 7. The COM port choice, loaded unseen.
     LoadCommSelectUnseen();
 
     // 8. The help file (kept as a path only).
     HelpFile = QCoreApplication::applicationDirPath() + QStringLiteral("/kestra_fin.hlp");
+
+    // 9. The grid's header and the widths of the columns edited in place.
+    SetMemberGridHeader(*this);
+    FitGridRowsToHostBox();
+
+    // 10.
+    ProjectDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    CurrentChannel.Changed = 0;
+
+    const QString manufacturing = ManufactureMode ? QStringLiteral("Manufacturing ") : QString();
+    if (IsPlugInMode()) {
+        // 11. Plug-in mode: the LNS application shows the window and names the channel.
+        setWindowTitle(QStringLiteral("Kestra/Fin ") + manufacturing + QStringLiteral("Plugin Mode"));
+        for (QObject* command : std::initializer_list<QObject*>{ui->bAddMember, ui->mChannel, ui->MenuSSaveAs,
+                                                                 ui->MenuDeregister, ui->MenuRename,
+                                                                 ui->SelectProjectDir, ui->MenuSDeleteMember})
+            command->setProperty("enabled", false);
+        return;
+    }
+
+    // 12. Stand-alone mode.
+    setWindowTitle(QStringLiteral("Kestra/Fin ") + manufacturing + QStringLiteral("Stand Alone Mode"));
+    show();
+    for (QAction* command : {ui->MenuExport, ui->MenuSWink, ui->MenuSPulse, ui->MenuSReboot})
+        command->setEnabled(false);
+    OpenProjectAtStart();
+    CurrentChannel.Changed = 0;
+    ui->ComboCChannel->setFocus();
+    if (ui->ComboCChannel->currentText().isEmpty()) {
+        SelectProjectDir_Click();
+        if (ui->ComboCChannel->currentText().isEmpty())
+            mChannel_Click();
+    }
+    // The grid keeps the pictures the load painted; a later repaint shows the stored state.
+    for (int n = 1; n <= std::min<int>(CurrentChannel.MemberCount, MaxMembers); ++n)
+        CurrentChannel.Members[n].DownLoaded = static_cast<std::int16_t>(SyncStatusCode::Unknown);
 }
 
-// The hidden window that hosts the LNS object server's events; it comes with the router map.
+// The hidden window that hosts the LNS object server's events (ServicePinMode 0); it comes with
+// the router map.
 void fMainAlone::CreateServiceButtonHost() {}
 
-// Loading the COM port choice reads the stored port and ends the program on a machine
-// without a serial port; it comes with the serial link.
+// Loading the COM port choice unseen reads the stored port into ComPortNumber and ends the
+// program on a machine without a serial port; it comes with the COM port dialog.
 void fMainAlone::LoadCommSelectUnseen() {}
 
-// ---- activation and closing ---------------------------------------------------------------------
+// ---- activation ------------------------------------------------------------------------------
 
 void fMainAlone::changeEvent(QEvent* event)
 {
@@ -189,8 +247,13 @@ void fMainAlone::Form_Activate()
 
 void fMainAlone::RefuseStart()
 {
-    EndPlugIn();
+    if (PlugInInstanceCount() != 0)
+        hide();
+    else
+        EndPlugIn();
 }
+
+// ---- closing ---------------------------------------------------------------------------------
 
 void fMainAlone::closeEvent(QCloseEvent* event)
 {
@@ -205,6 +268,8 @@ void fMainAlone::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    if (CurrentView() == this)
+        SetChannelView(nullptr);
     if (instance_ == this)
         instance_ = nullptr;
     deleteLater();
@@ -213,28 +278,59 @@ void fMainAlone::closeEvent(QCloseEvent* event)
 void fMainAlone::Form_Unload(bool& cancel)
 {
     cancel = false;
+    // 1. The save question, for a visible window with unsaved edits.
+    if (CurrentChannel.Changed == 1 && isVisible()) {
+        const MsgResult answer = MsgBox(QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name,
+                                        MsgButtons::YesNoCancel, QStringLiteral("Update"), MsgIcon::None, 1, this);
+        if (answer == MsgResult::Cancel) {
+            cancel = true;
+            return;
+        }
+        if (answer == MsgResult::Yes) {
+            if (!ValidateCentralSite(QStringLiteral("Can Not Save"))) {
+                ui->ComboIPCentral->setFocus();
+                cancel = true;
+                return;
+            }
+            if (IsPlugInMode()) {
+                SaveLNSDatabase();
+            } else if (!SaveCurrentChannelFile()) {
+                // The "File Error" box has been shown: the edits must not be thrown away.
+                cancel = true;
+                return;
+            }
+        }
+    }
     unloading_ = true;
+    // 2.
     ReleaseLnsReferences();
-    // 3. Every other window of the program: hidden, then closed.
+    // 3. Every other window of the program: hidden, then unloaded.
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
-        if (window == this || !window->isWindow() || qobject_cast<QMenu*>(window))
+        if (window == this || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip
+            || qobject_cast<QMenu*>(window))
             continue;
         window->hide();
         window->close();
     }
+    // 4. to 6.
     hide();
     DoEvents();
     EndPlugIn();
 }
 
+// The references to LNS objects of the current channel; they come with the LNS layer.
 void fMainAlone::ReleaseLnsReferences() {}
 
 void fMainAlone::EndPlugIn()
 {
     if (ending)
-        return;
+        return;  // the window's unload, reached from step 6 below
     ending = true;
+    // 1. to 5. The LonMark object and device of a LonMark-object command, the LNS system,
+    //    network and object server and their flags go with the LNS layer.
+    if (instance_)
+        instance_->ReleaseLnsReferences();
     // 6. Unload the window (its own unload comes back here and is skipped above).
     if (instance_ && !instance_->unloading_)
         unload();
@@ -250,7 +346,13 @@ void fMainAlone::MenuExit_Click()
     unload();
 }
 
-void fMainAlone::MenuDeregister_Click() {}
+// Deregistration (with its own result box) comes with the registration code; then the window
+// closes as after "&Exit".
+void fMainAlone::MenuDeregister_Click()
+{
+    unload();
+}
+
 void fMainAlone::MenuPrint_Click()
 {
     PrintChannelReportToPrinter(this);
@@ -266,9 +368,25 @@ void fMainAlone::MenuFlash_Click()
     if (fFlash::instance().Form_Setup() != 0)
         fFlash::instance().show();
 }
+
+// The COM port choice, modal, owned by this window.
 void fMainAlone::MenuComm_Click() {}
-void fMainAlone::MenuAbout_Click() {}
-void fMainAlone::mLegend_Click() {}
+
+void fMainAlone::MenuAbout_Click()
+{
+    fAbout about(this);
+    about.exec();
+}
+
+void fMainAlone::mLegend_Click()
+{
+    fLegend::instance().show();
+    fLegend::instance().raise();
+}
+
+// Commands of the member popup and the import; their windows come with the device link, the
+// import and the member grid.
+void fMainAlone::MenuImport_Click() {}
 void fMainAlone::MenuSDetails_Click() {}
 void fMainAlone::MenuSDownload_Click()
 {
@@ -280,3 +398,41 @@ void fMainAlone::MenuSPing_Click() {}
 void fMainAlone::MenuSWink_Click() {}
 void fMainAlone::MenuSPulse_Click() {}
 void fMainAlone::MenuSReboot_Click() {}
+
+// ---- the channel core's view -------------------------------------------------------------------
+
+void fMainAlone::HideMemberGrid() { ui->fg->hide(); }
+void fMainAlone::ShowMemberGrid() { ui->fg->show(); }
+void fMainAlone::ClearGrid() { ::ClearGrid(*this); }
+void fMainAlone::FitGridRowsToHostBox() { ui->fg->setRowHeight(-1, ui->IpHostBox->height()); }
+void fMainAlone::ScrollGridToTop() { ui->fg->setTopRow(1); }
+void fMainAlone::FocusChannelCombo() { ui->ComboCChannel->setFocus(); }
+
+// The loaders fill the central-site list; filling it is no selection of the user's.
+void fMainAlone::ClearCentralCombo()
+{
+    const QSignalBlocker quiet(ui->ComboIPCentral);
+    ui->ComboIPCentral->clear();
+}
+
+void fMainAlone::AddCentralComboItem(const QString& text)
+{
+    const QSignalBlocker quiet(ui->ComboIPCentral);
+    ui->ComboIPCentral->addItem(text);
+}
+
+void fMainAlone::SelectFirstCentralComboItem()
+{
+    const QSignalBlocker quiet(ui->ComboIPCentral);
+    ui->ComboIPCentral->setCurrentIndex(0);
+}
+
+void fMainAlone::SetCentralComboEnabled(bool enabled)
+{
+    ui->ComboIPCentral->setEnabled(enabled);
+    PaintCentralCombo(enabled);
+}
+
+int fMainAlone::IpModeComboIndex() const { return ui->ComboIPMode->currentIndex(); }
+
+void fMainAlone::RefreshChannelView(bool keepChanged) { ::RefreshChannelView(*this, keepChanged); }

@@ -8,6 +8,12 @@
 // ComboIPCentral, IpSubBox, IpMulticastBox, IpHostBox, IpSubCombo, IpGatewayBox, HbCombo,
 // CommonDialog, MenuPopup, ...); code outside the editor reaches them through the accessors
 // below, tests through findChild by name.
+//
+// The window's code is spread over the files of its concerns: fMainAlone.cpp (life cycle and
+// menus), ChannelViewPainter.cpp (the repaint), ChannelWideControls.cpp (the channel-wide
+// controls) and ProjectChannels.cpp (channel files in the project directory).
+
+#include "core/ChannelView.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -29,7 +35,7 @@ namespace Ui {
 class fMainAlone;
 }
 
-class fMainAlone : public QMainWindow {
+class fMainAlone : public QMainWindow, public ChannelView {
     Q_OBJECT
 public:
     // The one window: created and loaded on first use.
@@ -78,6 +84,32 @@ public:
     QMenu* MenuPopup() const;
     QAction* menuAction(const char* name) const;  // a menu item by its name ("MenuSWink", ...)
 
+    // ---- channel files in the project directory (ProjectChannels.cpp) ----
+    // True when the central site is "<none>" or names a member; otherwise a beep and
+    // "Central Site is not a vaild Name" under the given title, and false.
+    bool ValidateCentralSite(const QString& title);
+    void OpenProjectAtStart();
+    void SelectChannel(bool askToSave);
+    // The channel file of a channel name in the project directory.
+    static QString ChannelFilePath(const QString& name);
+
+    // ---- plug-in mode: the LNS database ----
+    void SaveLNSDatabase();
+
+    // ---- ChannelView: what the channel core asks of the window while it loads a channel ----
+    void HideMemberGrid() override;
+    void ShowMemberGrid() override;
+    void ClearGrid() override;
+    void FitGridRowsToHostBox() override;
+    void ScrollGridToTop() override;
+    void FocusChannelCombo() override;
+    void ClearCentralCombo() override;
+    void AddCentralComboItem(const QString& text) override;
+    void SelectFirstCentralComboItem() override;
+    void SetCentralComboEnabled(bool enabled) override;
+    int IpModeComboIndex() const override;
+    void RefreshChannelView(bool keepChanged) override;
+
 public slots:
     // Menu commands of the window itself.
     void MenuDeregister_Click();
@@ -89,7 +121,26 @@ public slots:
     void MenuAbout_Click();
     void mLegend_Click();
 
-    // Commands of the member popup whose windows belong to the device link.
+    // Channel files (ProjectChannels.cpp).
+    void SelectProjectDir_Click();
+    void mChannel_Click();
+    void bSave_Click();
+    void MenuSSave_Click();
+    void MenuSSaveAs_Click();
+    void MenuExport_Click();
+    void MenuSReload_Click();
+    void ComboCChannel_Click();
+
+    // Channel-wide controls (ChannelWideControls.cpp).
+    void ComboIPCentral_Click();
+    void ComboIPCentral_Change();
+    void ComboIPMode_Click();
+    void IpSubBox_NewIp();
+    void IpMulticastBox_NewIp();
+
+    // Commands whose windows belong to the device link, the import and the member grid; they
+    // are wired when those land.
+    void MenuImport_Click();
     void MenuSDetails_Click();
     void MenuSDownload_Click();
     void MenuSPing_Click();
@@ -100,6 +151,7 @@ public slots:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     fMainAlone();
@@ -112,6 +164,22 @@ private:
     void LoadCommSelectUnseen();
     void CreateServiceButtonHost();
     void ReleaseLnsReferences();
+
+    // Channel-wide controls.
+    void ConnectChannelWideControls();
+    void ClearTargetsWithoutCentral();
+    void SelectCentralEntry(int index);
+    bool ComboIPMode_KeyDown(int key);
+    bool ComboIPCentral_KeyDown(int key);
+    void IpBoxFocusLeaving(QWidget* box, QWidget* now);
+    void PaintCentralCombo(bool enabled);
+
+    // Channel files.
+    void ConnectChannelFiles();
+    bool SaveCurrentChannelFile();
+    void FillChannelCombo(const QStringList& channels);
+    void SelectChannelEntry(const QString& name);
+    void LoadLnsChannelNamed(const QString& name);
 
     std::unique_ptr<Ui::fMainAlone> ui;
     bool unloading_ = false;

@@ -1,0 +1,45 @@
+#pragma once
+// The channel view painter: brings the main window into line with CurrentChannel. Code that
+// changes the channel sets its repaint bits (ChangeBits for the channel-wide controls, RowBits
+// for one member's cells) and calls RefreshChannelView, which paints exactly what is marked,
+// recomputes the members' expected CRC and synchronization state, clears the bits it handled and
+// sets the channel synchronization picture. ClearGrid empties the grid and the member table
+// before a channel is loaded.
+
+#include <QPixmap>
+#include <QString>
+
+class fMainAlone;
+
+// Heading of the member grid: seven left-aligned columns whose trailing blanks set the widths.
+inline const QString MemberGridFormat = QStringLiteral(
+    "<Member Name  |<Host IP Address              |<IP Subnet Mask              |<Gateway IP Address         "
+    "|<Targets                 |<MAC Refresh|<IP Sync");
+
+// Text of a new grid row's name cell until the first paint of the member's name.
+inline const QString NewRowPlaceholder = QStringLiteral("EMPTY9358");
+
+// keepChanged true: the repaint follows a load or a download and leaves Changed as it was.
+// keepChanged false: the repaint shows an edit (Changed := 1, repainted members DownLoaded := 2).
+// Returns at once, painting nothing, while ViewBusy is set.
+void RefreshChannelView(fMainAlone& frm, bool keepChanged);
+
+// Removes every member row (the header stays), clears the cells, sets the header and the editor
+// column widths again, and empties the member table. ViewBusy, Changed and ChangeBits stay.
+void ClearGrid(fMainAlone& frm);
+
+// The header and the widths of the columns edited in place (host, mask, gateway, MAC refresh).
+void SetMemberGridHeader(fMainAlone& frm);
+
+// The synchronization pictures, read from the picture folder (the program's folder unless set).
+// A missing or unreadable file gives an empty picture.
+inline const QString PictureInSync = QStringLiteral("Insync.bmp");
+inline const QString PictureFactoryInSync = QStringLiteral("InSync.bmp");
+inline const QString PictureFactory = QStringLiteral("FacSync.bmp");
+inline const QString PictureOutOfSync = QStringLiteral("OutSync.bmp");
+inline const QString PictureChannelInSync = QStringLiteral("LgInSnc.bmp");
+inline const QString PictureChannelOutOfSync = QStringLiteral("LgOutSnc.bmp");
+
+QPixmap SyncPicture(const QString& fileName);
+void SetPictureFolder(const QString& folder);  // empty: the program's folder
+QString PictureFolder();

@@ -1,0 +1,243 @@
+// The channel-wide controls of the main window: the global subnet mask, the IP address mode,
+// the multicast address and the central-site member. An edit writes CurrentChannel, marks what
+// must be repainted and asks the painter; the controls themselves are written back by the
+// painter only.
+
+#include "editor/fMainAlone.h"
+
+#include "ui_fMainAlone.h"
+
+#include "core/Addresses.h"
+#include "core/Globals.h"
+#include "editor/ChannelViewPainter.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+bool IsTabOrEnter(int key)
+{
+    return key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The address an IP box holds, or 0.0.0.0 when its text is no address.
+IpAddress BoxValue(const QWidget* box)
+{
+    return ParseIp(box->property("IpValue").toString()).value_or(IpAddress{});
+}
+
+bool ContainsWidget(const QWidget* outer, const QWidget* inner)
+{
+    return inner && (inner == outer || outer->isAncestorOf(inner));
+}
+
+}  // namespace
+
+void fMainAlone::ConnectChannelWideControls()
+{
+    connect(ui->ComboIPMode, &QComboBox::currentIndexChanged, this, [this](int) { ComboIPMode_Click(); });
+    connect(ui->ComboIPCentral, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            ComboIPCentral_Click();
+    });
+    connect(ui->ComboIPCentral, &QComboBox::editTextChanged, this, [this](const QString&) { ComboIPCentral_Change(); });
+    ui->ComboIPMode->installEventFilter(this);
+    ui->ComboIPCentral->installEventFilter(this);
+    if (ui->ComboIPCentral->lineEdit())
+        ui->ComboIPCentral->lineEdit()->installEventFilter(this);
+
+    // The address boxes report an accepted new value and where the focus should go next.
+    const struct {
+        QWidget* box;
+        const char* newIpSlot;
+    } boxes[] = {{ui->IpSubBox, SLOT(IpSubBox_NewIp())}, {ui->IpMulticastBox, SLOT(IpMulticastBox_NewIp())}};
+    for (const auto& b : boxes) {
+        if (b.box->metaObject()->indexOfSignal("NewIp()") >= 0)
+            connect(b.box, SIGNAL(NewIp()), this, b.newIpSlot);
+    }
+    // Validation before a box loses the focus: an invalid entry keeps the focus in the box.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        for (QWidget* box : {ui->IpSubBox, ui->IpMulticastBox})
+            if (ContainsWidget(box, old) && !ContainsWidget(box, now))
+                IpBoxFocusLeaving(box, now);
+    });
+}
+
+// ---- central site ------------------------------------------------------------------------------
+
+void fMainAlone::ClearTargetsWithoutCentral()
+{
+    if (CurrentChannel.CentralMember != NoCentralMember)
+        return;
+    for (int n = 1; n <= MaxMembers; ++n) {
+        CurrentChannel.Members[n].Targets = static_cast<std::uint8_t>(TargetsCode::AllInChannel);
+        CurrentChannel.Members[n].RowBits |= RowBit::Targets;
+    }
+    ::RefreshChannelView(*this, false);
+}
+
+void fMainAlone::ComboIPCentral_Click()
+{
+    ChannelRecord& ch = CurrentChannel;
+    const QString t = ui->ComboIPCentral->currentText();
+    if (ch.CentralMember == NoCentralMember && t != NoCentralMember) {
+        // A central site where there was none: every member sends to it.
+        for (int n = 1; n <= MaxMembers; ++n) {
+            ch.Members[n].Targets = static_cast<std::uint8_t>(TargetsCode::CentralSite);
+            ch.Members[n].RowBits |= RowBit::Targets;
+        }
+    }
+    ch.CentralMember = t;
+    ch.Changed = 1;
+    // The central member itself sends to all.
+    for (int n = 1; n <= MaxMembers; ++n) {
+        if (ch.Members[n].Name == ch.CentralMember) {
+            ch.Members[n].Targets = static_cast<std::uint8_t>(TargetsCode::AllInChannel);
+            ch.Members[n].RowBits |= RowBit::Targets;
+            break;
+        }
+    }
+    ClearTargetsWithoutCentral();
+    ::RefreshChannelView(*this, false);
+}
+
+void fMainAlone::ComboIPCentral_Change()
+{
+    CurrentChannel.CentralMember = ui->ComboIPCentral->currentText();
+    CurrentChannel.Changed = 1;
+    ClearTargetsWithoutCentral();
+}
+
+// Selects an entry of the central-site list so that its selection handling runs, also when the
+// entry was selected already.
+void fMainAlone::SelectCentralEntry(int index)
+{
+    QComboBox* combo = ui->ComboIPCentral;
+    if (index < 0 || index >= combo->count())
+        return;
+    if (combo->currentIndex() != index) {
+        combo->setCurrentIndex(index);  // raises the selection handling
+        return;
+    }
+    {
+        const QSignalBlocker quiet(combo);
+        combo->setEditText(combo->itemText(index));
+    }
+    ComboIPCentral_Click();
+}
+
+void fMainAlone::PaintCentralCombo(bool enabled)
+{
+    // Enabled: the window background; disabled: the menu colour.
+    QPalette palette = ui->ComboIPCentral->palette();
+    const QColor color = enabled ? QApplication::palette().color(QPalette::Base)
+                                 : QApplication::palette().color(QPalette::Window);
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Disabled, QPalette::Base, color);
+    ui->ComboIPCentral->setPalette(palette);
+}
+
+// ---- IP address mode ------------------------------------------------------------------------------
+
+void fMainAlone::ComboIPMode_Click()
+{
+    ChannelRecord& ch = CurrentChannel;
+    if (ch.ChangeBits & ChangeBit::IpMode)
+        return;  // the painter is writing the combo
+    if (ui->ComboIPMode->currentIndex() == 0) {
+        ch.IpMode = static_cast<std::uint8_t>(IpModeCode::UnicastReplicated);
+        ui->ComboIPCentral->setEnabled(true);
+        if (SavedCentralIndex == -1)
+            SavedCentralIndex = 0;
+        SelectCentralEntry(SavedCentralIndex);
+        PaintCentralCombo(true);
+    } else {
+        ch.IpMode = static_cast<std::uint8_t>(IpModeCode::Multicast);
+        SavedCentralIndex = static_cast<std::int16_t>(
+            ui->ComboIPCentral->findText(ui->ComboIPCentral->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        SelectCentralEntry(0);
+        ui->ComboIPCentral->setEnabled(false);
+        PaintCentralCombo(false);
+    }
+    ch.Changed = 1;
+    ch.ChangeBits |= ChangeBit::IpMode;
+    ::RefreshChannelView(*this, false);
+}
+
+// ---- global mask and multicast address -------------------------------------------------------------
+
+void fMainAlone::IpSubBox_NewIp()
+{
+    ChannelRecord& ch = CurrentChannel;
+    const IpAddress old = ch.GlobalIpMask;
+    ch.GlobalIpMask = BoxValue(ui->IpSubBox);
+    ch.ChangeBits |= ChangeBit::GlobalMask;
+    // Members that followed the channel mask follow it to the new value.
+    for (int n = 1; n <= ch.MemberCount && n <= MaxMembers; ++n) {
+        MemberRecord& m = ch.Members[n];
+        if (IpEqual(m.SubnetMask, ch.GlobalIpMask))
+            m.RowBits |= RowBit::SubnetMask;
+        if (IpEqual(m.SubnetMask, old))
+            m.SubnetMask = ch.GlobalIpMask;
+    }
+    ::RefreshChannelView(*this, false);
+}
+
+void fMainAlone::IpMulticastBox_NewIp()
+{
+    CurrentChannel.MulticastIp = BoxValue(ui->IpMulticastBox);
+    CurrentChannel.ChangeBits |= ChangeBit::Multicast;
+    ::RefreshChannelView(*this, false);
+}
+
+void fMainAlone::IpBoxFocusLeaving(QWidget* box, QWidget* now)
+{
+    Q_UNUSED(now);
+    bool valid = true;
+    QMetaObject::invokeMethod(box, "ValidEntery", Qt::DirectConnection, Q_RETURN_ARG(bool, valid));
+    if (!valid)
+        box->setFocus();
+}
+
+// ---- keys ---------------------------------------------------------------------------------------
+
+bool fMainAlone::ComboIPMode_KeyDown(int key)
+{
+    if (!IsTabOrEnter(key))
+        return false;
+    if (ui->IpMulticastBox->isEnabled())
+        ui->IpMulticastBox->setFocus();
+    else
+        ui->ComboIPCentral->setFocus();
+    return true;
+}
+
+bool fMainAlone::ComboIPCentral_KeyDown(int key)
+{
+    if (!IsTabOrEnter(key))
+        return false;
+    // The first member's host address cell becomes current; without members nothing happens.
+    if (ui->fg->Rows() > 1) {
+        ui->fg->setRow(1);
+        ui->fg->setCol(1);
+    }
+    return true;
+}
+
+bool fMainAlone::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == ui->ComboIPMode)
+            return ComboIPMode_KeyDown(key);
+        if (watched == ui->ComboIPCentral || watched == ui->ComboIPCentral->lineEdit())
+            return ComboIPCentral_KeyDown(key);
+        if (watched == ui->ComboCChannel)
+            return IsTabOrEnter(key);  // Tab and Enter are discarded
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,279 @@
+// Channel files in the project directory: choosing the directory, the channel list in the
+// channel combo, switching channels, New Channel, Save, Save As, Export and Reload. In plug-in
+// mode the same commands work on the LNS database.
+//
+// A save that fails has shown its "File Error" box; the channel then keeps its unsaved-changes
+// flag and nothing that would leave it goes on, so no edit is lost behind the user's back.
+
+#include "editor/fMainAlone.h"
+
+#include "ui_fMainAlone.h"
+
+#include "core/ChannelFile.h"
+#include "core/Globals.h"
+#include "editor/ChannelViewPainter.h"
+#include "editor/fNewChannel.h"
+#include "editor/fSelectProjectDir.h"
+#include "platform/ui/CommonDialog.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QComboBox>
+
+namespace {
+
+const QString CanNotSave = QStringLiteral("Can Not Save");
+
+// Sets a flag for the lifetime of the guard; it is cleared however the operation ends.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+QString SaveQuestion()
+{
+    return QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name;
+}
+
+}  // namespace
+
+void fMainAlone::ConnectChannelFiles()
+{
+    connect(ui->SelectProjectDir, &QAction::triggered, this, &fMainAlone::SelectProjectDir_Click);
+    connect(ui->mChannel, &QAction::triggered, this, &fMainAlone::mChannel_Click);
+    connect(ui->bSave, &QPushButton::clicked, this, &fMainAlone::bSave_Click);
+    connect(ui->MenuSSave, &QAction::triggered, this, &fMainAlone::MenuSSave_Click);
+    connect(ui->MenuSSaveAs, &QAction::triggered, this, &fMainAlone::MenuSSaveAs_Click);
+    connect(ui->MenuExport, &QAction::triggered, this, &fMainAlone::MenuExport_Click);
+    connect(ui->MenuSReload, &QAction::triggered, this, &fMainAlone::MenuSReload_Click);
+    connect(ui->ComboCChannel, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            ComboCChannel_Click();
+    });
+    ui->ComboCChannel->installEventFilter(this);
+}
+
+QString fMainAlone::ChannelFilePath(const QString& name)
+{
+    return ProjectDir + name + QStringLiteral(".uxp");
+}
+
+bool fMainAlone::SaveCurrentChannelFile()
+{
+    return SaveChannelFile(ChannelFilePath(CurrentChannel.Name));
+}
+
+bool fMainAlone::ValidateCentralSite(const QString& title)
+{
+    const ChannelRecord& ch = CurrentChannel;
+    if (ch.CentralMember == NoCentralMember)
+        return true;
+    for (int n = 1; n <= ch.MemberCount && n <= MaxMembers; ++n)
+        if (ch.Members[n].Name == ch.CentralMember)
+            return true;
+    Beep();
+    MsgBox(QStringLiteral("Central Site is not a vaild Name"), MsgButtons::OK, title, MsgIcon::None, 1, this);
+    return false;
+}
+
+// Selects the channel combo's entry of a name, without starting a switch.
+void fMainAlone::SelectChannelEntry(const QString& name)
+{
+    const int index = ui->ComboCChannel->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        ui->ComboCChannel->setCurrentIndex(index);
+}
+
+// ---- start and project directory ----------------------------------------------------------------
+
+void fMainAlone::OpenProjectAtStart()
+{
+    const FlagGuard skip(SkipChannelSelect);
+    fSelectProjectDir::unload();
+    fSelectProjectDir::instance().OkBtn_Enter();
+    fSelectProjectDir::unload();
+    SetNewChannelDefaults();
+    ::ClearGrid(*this);
+    if (ui->ComboCChannel->count() > 0) {
+        ui->ComboCChannel->setCurrentIndex(0);
+        LoadChannelFile(ChannelFilePath(ui->ComboCChannel->itemText(0)));
+    }
+    ::RefreshChannelView(*this, true);
+}
+
+void fMainAlone::SelectProjectDir_Click()
+{
+    const FlagGuard skip(SkipChannelSelect);
+    const QString oldDir = ProjectDir;
+    fSelectProjectDir::unload();
+    fSelectProjectDir::instance().exec();
+    fSelectProjectDir::unload();
+    if (ProjectDir == oldDir || IsPlugInMode())
+        return;
+    if (CurrentChannel.Changed == 1) {
+        if (MsgBox(SaveQuestion(), MsgButtons::YesNo, QStringLiteral("File"), MsgIcon::None, 1, this) == MsgResult::Yes) {
+            if (!ValidateCentralSite(CanNotSave)) {
+                ui->ComboIPCentral->setFocus();
+                return;
+            }
+            // The channel is saved where it came from.
+            if (!SaveChannelFile(oldDir + CurrentChannel.Name + QStringLiteral(".uxp")))
+                return;
+        }
+    }
+    SetNewChannelDefaults();
+    ::ClearGrid(*this);
+    if (ui->ComboCChannel->count() > 0) {
+        ui->ComboCChannel->setCurrentIndex(0);
+        LoadChannelFile(ChannelFilePath(ui->ComboCChannel->itemText(0)));
+    } else {
+        mChannel_Click();
+    }
+    ::RefreshChannelView(*this, true);
+}
+
+// ---- new channel ------------------------------------------------------------------------------
+
+void fMainAlone::mChannel_Click()
+{
+    const FlagGuard skip(SkipChannelSelect);
+    if (CurrentChannel.Changed == 1) {
+        if (MsgBox(SaveQuestion(), MsgButtons::YesNo, QStringLiteral("File"), MsgIcon::None, 1, this) == MsgResult::Yes) {
+            if (!ValidateCentralSite(CanNotSave)) {
+                ui->ComboIPCentral->setFocus();
+                return;
+            }
+            if (!SaveCurrentChannelFile())
+                return;
+        }
+    }
+    FormCanceled = false;
+    fNewChannel::unload();
+    fNewChannel::instance().exec();
+    fNewChannel::unload();
+    if (FormCanceled)
+        return;
+    ::ClearGrid(*this);
+    ::RefreshChannelView(*this, false);
+    CurrentChannel.Changed = 0;
+}
+
+// ---- save, save as, export, reload ------------------------------------------------------------------
+
+void fMainAlone::bSave_Click()
+{
+    if (IsPlugInMode()) {
+        SaveLNSDatabase();
+    } else if (!SaveCurrentChannelFile()) {
+        return;  // the edits stay marked unsaved
+    }
+    CurrentChannel.Changed = 0;
+}
+
+void fMainAlone::MenuSSave_Click()
+{
+    bSave_Click();
+}
+
+void fMainAlone::MenuSSaveAs_Click()
+{
+    if (!ValidateCentralSite(CanNotSave)) {
+        ui->ComboIPCentral->setFocus();
+        return;
+    }
+    if (IsPlugInMode())
+        SaveLNSDatabase();
+    else
+        MenuExport_Click();
+}
+
+void fMainAlone::MenuExport_Click()
+{
+    if (!ValidateCentralSite(QStringLiteral("Can Not Export"))) {
+        ui->ComboIPCentral->setFocus();
+        return;
+    }
+    CommonDialog& dialog = *ui->CommonDialog;
+    dialog.CancelError = true;
+    dialog.DialogTitle = QStringLiteral("Export File");
+    dialog.FileName = CurrentChannel.Name;
+    dialog.Filter = QStringLiteral("Lonworks UXP file (*.uxp)|*.uxp");
+    dialog.Flags = 0x200004;
+    dialog.DefaultExt.clear();
+    dialog.InitDir = ProjectDir;
+    if (!dialog.ShowSave())
+        return;  // Cancel writes nothing and says nothing
+    if (!SaveChannelFile(dialog.FileName))
+        return;  // the edits stay marked unsaved
+    CurrentChannel.Changed = 0;
+}
+
+void fMainAlone::MenuSReload_Click()
+{
+    if (IsPlugInMode()) {
+        SelectChannel(false);
+        return;
+    }
+    if (ui->ComboCChannel->currentIndex() < 0)
+        return;
+    LoadChannelFile(ChannelFilePath(ui->ComboCChannel->currentText()));
+}
+
+// ---- the channel combo ------------------------------------------------------------------------------
+
+void fMainAlone::ComboCChannel_Click()
+{
+    if (InChannelClick)
+        return;
+    const FlagGuard inClick(InChannelClick);
+    SelectChannel(true);
+    // After a refused, cancelled or failed switch the combo shows the channel still loaded.
+    if (!CurrentChannel.Name.isEmpty())
+        SelectChannelEntry(CurrentChannel.Name);
+}
+
+void fMainAlone::SelectChannel(bool askToSave)
+{
+    if (SkipChannelSelect)
+        return;
+    const QString selected = ui->ComboCChannel->currentText();
+    if (askToSave && selected == CurrentChannel.Name)
+        return;
+    if (askToSave && CurrentChannel.Changed == 1) {
+        const MsgResult answer = MsgBox(SaveQuestion(), MsgButtons::YesNoCancel, QStringLiteral("Update"),
+                                        MsgIcon::None, 1, this);
+        if (answer == MsgResult::Cancel) {
+            SelectChannelEntry(CurrentChannel.Name);
+            return;
+        }
+        if (answer == MsgResult::Yes) {
+            if (!ValidateCentralSite(CanNotSave)) {
+                ui->ComboIPCentral->setFocus();
+                return;
+            }
+            if (IsPlugInMode())
+                SaveLNSDatabase();
+            else if (!SaveCurrentChannelFile())
+                return;  // the unsaved channel stays in the window
+        }
+    }
+    if (!IsPlugInMode()) {
+        if (LoadChannelFile(ChannelFilePath(selected)))
+            CurrentChannel.Changed = 0;
+        return;
+    }
+    ::ClearGrid(*this);
+    LoadLnsChannelNamed(selected);
+}
+
+// ---- plug-in mode ----------------------------------------------------------------------------
+
+// The LNS save and the LNS channel load come with the LNS layer: the channel named by the combo
+// is looked up in the open network and loaded with the channel list.
+void fMainAlone::SaveLNSDatabase() {}
+void fMainAlone::LoadLnsChannelNamed(const QString& name) { Q_UNUSED(name); }
