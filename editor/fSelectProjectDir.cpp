@@ -4,7 +4,7 @@
 
 #include "core/Globals.h"
 #include "editor/fMainAlone.h"
-#include "platform/registry/Registry.h"
+#include "core/CRegistry.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -14,24 +14,20 @@
 
 namespace {
 
-constexpr std::string_view PlugInKey = "SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\Kestra_Fin";
+const QString PlugInKey = QStringLiteral("SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\Kestra_Fin");
 
 }  // namespace
 
 QString StoredDirPath()
 {
-    kfreg::Value value;
-    if (kfreg::GetValue(kfreg::Hive::LocalMachine, PlugInKey, "DirPath", value) != kfreg::Status::Ok
-        || !value.isText)
-        return {};
-    return QString::fromStdString(value.data);
+    return CRegistry().MachineSetting(PlugInKey, QStringLiteral("DirPath"));
 }
 
 void StoreDirPath(const QString& path)
 {
     // A registry that cannot be written leaves the setting as it was; the directory is still
     // used for this run.
-    kfreg::SetText(kfreg::Hive::LocalMachine, PlugInKey, "DirPath", path.toStdString());
+    CRegistry().SetMachineSetting(PlugInKey, QStringLiteral("DirPath"), path);
 }
 
 QStringList ChannelFilesIn(const QString& directory)

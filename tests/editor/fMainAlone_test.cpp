@@ -1,7 +1,10 @@
-#include "editor/fMainAlone.h"
+#include "tests/editor/MainWindowFixture.h"
 
+#include "core/ChannelFile.h"
+#include "core/Globals.h"
+#include "editor/fNewChannel.h"
+#include "editor/fSelectProjectDir.h"
 #include "platform/ui/FlexGrid.h"
-#include "platform/ui/MsgBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,27 +19,13 @@
 
 namespace {
 
-// Flushes the deferred deletion of an unloaded window.
-void FlushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-class MainWindowSkeleton : public ::testing::Test {
+class MainWindowSkeleton : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        previous_ = fMainAlone::SetExitHook([this] { ++exits_; });
+        MainWindowFixture::SetUp();
+        AppStartMode = 1;  // plug-in mode: the window loads hidden and asks nothing
     }
-    void TearDown() override
-    {
-        fMainAlone::unload();
-        FlushDeletes();
-        fMainAlone::SetExitHook(previous_);
-    }
-    MsgBoxResponder boxes_;
-    fMainAlone::ExitHook previous_;
-    int exits_ = 0;
 };
 
 }  // namespace
@@ -91,8 +80,9 @@ TEST_F(MainWindowSkeleton, FormHoldsEveryControlWithItsCaptionTabIndexAndTag)
                 text = button->text();
             EXPECT_EQ(text, QString::fromUtf8(c.text));
         }
-        if (c.tabIndex >= 0)
+        if (c.tabIndex >= 0) {
             EXPECT_EQ(widget->property("TabIndex").toInt(), c.tabIndex);
+        }
         if (c.tag) {
             EXPECT_EQ(widget->property("tag").toString(), QString::fromUtf8(c.tag));
         } else {
@@ -151,7 +141,7 @@ TEST_F(MainWindowSkeleton, SingleInstanceAndUnloadEndsTheProcess)
     EXPECT_EQ(&first, &fMainAlone::instance());
     EXPECT_TRUE(fMainAlone::unload());
     EXPECT_FALSE(fMainAlone::isLoaded());
-    EXPECT_EQ(exits_, 1);
+    EXPECT_EQ(exits, 1);
     FlushDeletes();
 }
 
@@ -160,8 +150,168 @@ TEST_F(MainWindowSkeleton, EndPlugInUnloadsTheWindowAndEndsOnce)
     fMainAlone::instance();
     fMainAlone::EndPlugIn();
     EXPECT_FALSE(fMainAlone::isLoaded());
-    EXPECT_EQ(exits_, 1);
+    EXPECT_EQ(exits, 1);
     // Without a window it still ends the process.
     fMainAlone::EndPlugIn();
-    EXPECT_EQ(exits_, 2);
+    EXPECT_EQ(exits, 2);
+}
+
+// ---- modes ------------------------------------------------------------------------------------
+
+TEST_F(MainWindowFixture, CaptionAndDisabledCommandsFollowTheMode)
+{
+    const QStringList plugInDisabled = {"bAddMember", "mChannel", "MenuSSaveAs", "MenuDeregister",
+                                        "MenuRename", "SelectProjectDir", "MenuSDeleteMember"};
+    const QStringList standAloneDisabled = {"MenuExport", "MenuSWink", "MenuSPulse", "MenuSReboot"};
+    const struct {
+        bool plugIn;
+        bool manufacture;
+        const char* caption;
+    } cases[] = {
+        {true, false, "Kestra/Fin Plugin Mode"},
+        {true, true, "Kestra/Fin Manufacturing Plugin Mode"},
+        {false, false, "Kestra/Fin Stand Alone Mode"},
+        {false, true, "Kestra/Fin Manufacturing Stand Alone Mode"},
+    };
+    writeChannel("Alpha", 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ManufactureMode = c.manufacture;
+        fMainAlone& w = c.plugIn ? loadPlugIn() : loadStandAlone();
+        EXPECT_EQ(w.windowTitle(), c.caption);
+        EXPECT_EQ(w.isVisible(), !c.plugIn);  // plug-in mode: the LNS application shows it
+        const QStringList& disabled = c.plugIn ? plugInDisabled : standAloneDisabled;
+        const QStringList& enabled = c.plugIn ? standAloneDisabled : plugInDisabled;
+        for (const QString& name : disabled)
+            EXPECT_FALSE(w.findChild<QObject*>(name)->property("enabled").toBool()) << qPrintable(name);
+        for (const QString& name : enabled)
+            EXPECT_TRUE(w.findChild<QObject*>(name)->property("enabled").toBool()) << qPrintable(name);
+        CurrentChannel.Changed = 0;
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}
+
+TEST_F(MainWindowFixture, StandAloneStartLoadsTheFirstChannelAndMarksEveryMemberUnknown)
+{
+    writeChannel("Beta", 3);
+    writeChannel("Alpha", 4);
+    fMainAlone& w = loadStandAlone();
+    EXPECT_EQ(w.ComboCChannel()->count(), 2);
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Alpha");
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+    EXPECT_EQ(CurrentChannel.MemberCount, 4);
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_EQ(ProjectDir, projectDir() + "/");
+    EXPECT_EQ(StoredDirPath(), projectDir());
+    // The file held "In Sync"; a stand-alone start knows nothing of the units.
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(CurrentChannel.Members[n].DownLoaded, 2);
+    EXPECT_EQ(w.fg()->Rows(), 5);
+    EXPECT_EQ(w.fg()->TextMatrix(4, 0), "M4");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(MainWindowFixture, StandAloneStartOnAnEmptyDirectoryAsksForADirectoryThenANewChannel)
+{
+    bool directoryAsked = false;
+    OnNextModal("fSelectProjectDir", [&](QDialog& dialog) {
+        directoryAsked = true;
+        // Leaving the directory dialog without a channel leads to New Channel.
+        OnNextModal("fNewChannel", [](QDialog& newChannel) {
+            QMetaObject::invokeMethod(&newChannel, "OKButton_Click");
+        });
+        QMetaObject::invokeMethod(&dialog, "CancelBtn_Click");
+    });
+    fMainAlone& w = loadStandAlone();
+    EXPECT_TRUE(directoryAsked);
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Blank");
+    EXPECT_EQ(CurrentChannel.Name, "Blank");
+    EXPECT_TRUE(QFile::exists(channelPath("Blank")));
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+TEST_F(MainWindowFixture, CloseQuestionYesSavesNoDropsCancelKeeps)
+{
+    writeChannel("Alpha", 2);
+    struct Case {
+        MsgResult answer;
+        bool closes;
+        bool saved;
+    };
+    for (const Case c : {Case{MsgResult::Cancel, false, false}, Case{MsgResult::No, true, false},
+                         Case{MsgResult::Yes, true, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        writeChannel("Alpha", 2);
+        fMainAlone& w = loadStandAlone();
+        CurrentChannel.Members[1].Name = "Edited";
+        CurrentChannel.Changed = 1;
+        boxes.clear();
+        boxes.answer(c.answer);
+        const int exitsBefore = exits;
+        EXPECT_EQ(w.close(), c.closes);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Update");
+        EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Alpha");
+        EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(fMainAlone::isLoaded(), !c.closes);
+        EXPECT_EQ(exits - exitsBefore, c.closes ? 1 : 0);
+        FlushDeletes();
+        QFile file(channelPath("Alpha"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().contains("Member:Edited,1"), c.saved);
+        CurrentChannel.Changed = 0;
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}
+
+TEST_F(MainWindowFixture, CloseKeepsTheWindowWhenTheSaveFailsOrTheCentralSiteIsNoMember)
+{
+    writeChannel("Alpha", 2);
+    fMainAlone& w = loadStandAlone();
+    // A save into a directory that is gone fails with its "File Error" box.
+    CurrentChannel.Changed = 1;
+    ProjectDir = projectDir() + "/gone/";
+    boxes.answer(MsgResult::Yes);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(fMainAlone::isLoaded());
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].title, "File Error");
+
+    // A central site that names no member blocks the save.
+    ProjectDir = projectDir() + "/";
+    CurrentChannel.CentralMember = "Nobody";
+    boxes.clear();
+    boxes.answer(MsgResult::Yes);
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].text, "Central Site is not a vaild Name");
+    EXPECT_EQ(boxes.boxes()[1].title, "Can Not Save");
+    EXPECT_TRUE(fMainAlone::isLoaded());
+}
+
+TEST_F(MainWindowFixture, ClosingAHiddenWindowAsksNothingAndExitBehavesAsTheCloseBox)
+{
+    fMainAlone& w = loadPlugIn();
+    CurrentChannel.Changed = 1;
+    w.menuAction("MenuExit")->trigger();
+    EXPECT_FALSE(fMainAlone::isLoaded());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(MainWindowFixture, UnloadClosesEveryOtherWindow)
+{
+    fMainAlone& w = loadPlugIn();
+    w.menuAction("mLegend")->trigger();
+    QWidget other;
+    other.show();
+    fMainAlone::unload();
+    FlushDeletes();
+    EXPECT_FALSE(other.isVisible());
 }

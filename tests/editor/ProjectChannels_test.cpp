@@ -1,0 +1,350 @@
+#include "tests/editor/MainWindowFixture.h"
+
+#include "core/ChannelFile.h"
+#include "core/Globals.h"
+#include "editor/fNewChannel.h"
+#include "editor/fSelectProjectDir.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class ProjectChannels : public MainWindowFixture {
+protected:
+    fMainAlone& start(const QStringList& channels)
+    {
+        for (const QString& name : channels)
+            writeChannel(name, 2);
+        return loadStandAlone();
+    }
+    // Runs New Channel; `inDialog` acts on the dialog and must close it.
+    void newChannel(fMainAlone& w, std::function<void(QDialog&)> inDialog)
+    {
+        OnNextModal("fNewChannel", std::move(inDialog));
+        w.menuAction("mChannel")->trigger();
+    }
+    static void type(QDialog& dialog, const QString& text)
+    {
+        dialog.findChild<QLineEdit*>("TextChannel")->setText(text);
+    }
+    static void ok(QDialog& dialog) { QMetaObject::invokeMethod(&dialog, "OKButton_Click"); }
+    static void cancel(QDialog& dialog) { QMetaObject::invokeMethod(&dialog, "CancelButton_Click"); }
+    QByteArray fileBytes(const QString& path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList comboEntries(const fMainAlone& w) const
+    {
+        QStringList entries;
+        for (int i = 0; i < w.ComboCChannel()->count(); ++i)
+            entries << w.ComboCChannel()->itemText(i);
+        return entries;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProjectChannels, NewChannelProposesTheFirstFreeBlankName)
+{
+    const struct {
+        QStringList existing;
+        const char* proposal;
+    } cases[] = {
+        {{"Alpha", "Blank", "Blank2"}, "Blank3"},
+        {{"Blank2"}, "Blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposal);
+        QDir(projectDir()).removeRecursively();
+        QDir().mkpath(projectDir());
+        fMainAlone& w = start(c.existing);
+        QString proposed;
+        newChannel(w, [&](QDialog& dialog) {
+            proposed = dialog.findChild<QLineEdit*>("TextChannel")->text();
+            EXPECT_EQ(dialog.findChild<QLineEdit*>("TextChannel")->selectedText(), proposed);
+            EXPECT_EQ(dialog.windowTitle(), "Create New Channel");
+            cancel(dialog);
+        });
+        EXPECT_EQ(proposed, c.proposal);
+        EXPECT_TRUE(w.FormCanceled);
+        CurrentChannel.Changed = 0;
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}
+
+TEST_F(ProjectChannels, NewChannelWritesTheEmptyChannelAndSelectsIt)
+{
+    fMainAlone& w = start({"Alpha"});
+    newChannel(w, [](QDialog& dialog) {
+        type(dialog, "Gamma");
+        ok(dialog);
+    });
+    EXPECT_FALSE(w.FormCanceled);
+    EXPECT_EQ(CurrentChannel.Name, "Gamma");
+    EXPECT_EQ(CurrentChannel.MemberCount, 0);
+    EXPECT_EQ(CurrentChannel.CentralMember, "<none>");
+    EXPECT_EQ(CurrentChannel.IpMode, 2);
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_EQ(comboEntries(w), QStringList({"Alpha", "Gamma"}));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Gamma");
+    EXPECT_EQ(w.fg()->Rows(), 1);
+    EXPECT_EQ(fileBytes(channelPath("Gamma")),
+              "Channel:Gamma\r\nGlobalIPMask:255 . 255 . 255 . 0\r\nIPMode:2\r\nMulticast:224 . 0 . 1 . 16\r\n"
+              "CentralMember:<none>\r\n\r\n");
+}
+
+TEST_F(ProjectChannels, NewChannelRefusesNamesThatCannotBeItsFile)
+{
+    fMainAlone& w = start({"Alpha"});
+    const struct {
+        QString name;
+        const char* message;  // prefix of the refusal
+    } cases[] = {
+        {"", "Must Specify Channel Name!"},
+        {QString(65, 'x'), "Channel name must not exceed 64 characters!"},
+        {"../outside", "Channel name must not contain"},
+        {"a/b", "Channel name must not contain"},
+        {"a\\b", "Channel name must not contain"},
+        {"..", "Channel name must not contain"},
+        {".", "Channel name must not contain"},
+        {"net.old", "Channel name must not contain"},
+        {"what?", "Channel name must not contain"},
+        {"a:b", "Channel name must not contain"},
+        {"pipe|", "Channel name must not contain"},
+        {"x;y", "Channel name must not contain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        boxes.clear();
+        bool stayed = false;
+        newChannel(w, [&](QDialog& dialog) {
+            type(dialog, c.name);
+            ok(dialog);
+            stayed = dialog.isVisible();
+            cancel(dialog);
+        });
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Notice!");
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(c.message)) << boxes.boxes()[0].text.toStdString();
+    }
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+    EXPECT_EQ(QDir(projectDir()).entryList(QDir::Files), QStringList({"Alpha.uxp"}));
+    EXPECT_FALSE(QFile::exists(projectDir() + "/../outside.uxp"));
+    // A name of exactly 64 characters is a channel name.
+    newChannel(w, [](QDialog& dialog) {
+        type(dialog, QString(64, 'y'));
+        ok(dialog);
+    });
+    EXPECT_EQ(CurrentChannel.Name, QString(64, 'y'));
+}
+
+TEST_F(ProjectChannels, NewChannelAsksBeforeReplacingAnExistingChannelFile)
+{
+    fMainAlone& w = start({"Alpha", "Beta"});
+    const QByteArray beta = fileBytes(channelPath("Beta"));
+    boxes.answer(MsgResult::No);
+    bool stayed = false;
+    newChannel(w, [&](QDialog& dialog) {
+        type(dialog, "Beta");
+        ok(dialog);
+        stayed = dialog.isVisible();
+        cancel(dialog);
+    });
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(fileBytes(channelPath("Beta")), beta);
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+
+    boxes.answer(MsgResult::Yes);
+    newChannel(w, [&](QDialog& dialog) {
+        type(dialog, "Beta");
+        ok(dialog);
+    });
+    EXPECT_EQ(CurrentChannel.Name, "Beta");
+    EXPECT_EQ(CurrentChannel.MemberCount, 0);
+    EXPECT_NE(fileBytes(channelPath("Beta")), beta);
+}
+
+TEST_F(ProjectChannels, NewChannelStopsWhenTheUnsavedChannelCannotBeSaved)
+{
+    fMainAlone& w = start({"Alpha"});
+    CurrentChannel.Changed = 1;
+    ProjectDir = projectDir() + "/gone/";
+    boxes.answer(MsgResult::Yes);
+    w.menuAction("mChannel")->trigger();  // no dialog must open
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].title, "File");
+    EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes.boxes()[1].title, "File Error");
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_FALSE(fNewChannel::isLoaded());
+}
+
+TEST_F(ProjectChannels, SwitchingAsksToSaveYesNoOrCancel)
+{
+    const struct {
+        MsgResult answer;
+        const char* loaded;
+        bool saved;
+    } cases[] = {
+        {MsgResult::Cancel, "Alpha", false},
+        {MsgResult::No, "Beta", false},
+        {MsgResult::Yes, "Beta", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        fMainAlone& w = start({"Alpha", "Beta"});
+        CurrentChannel.Members[1].Name = "Edited";
+        CurrentChannel.Changed = 1;
+        boxes.clear();
+        boxes.answer(c.answer);
+        w.ComboCChannel()->setCurrentIndex(1);  // the user picks Beta
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Update");
+        EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(CurrentChannel.Name, c.loaded);
+        EXPECT_EQ(w.ComboCChannel()->currentText(), c.loaded);
+        EXPECT_EQ(CurrentChannel.Changed, c.answer == MsgResult::Cancel ? 1 : 0);
+        EXPECT_EQ(fileBytes(channelPath("Alpha")).contains("Member:Edited,1"), c.saved);
+        EXPECT_FALSE(w.InChannelClick);
+        CurrentChannel.Changed = 0;
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}
+
+TEST_F(ProjectChannels, SwitchStopsWhenTheSaveFailsAndSelectingTheLoadedChannelDoesNothing)
+{
+    fMainAlone& w = start({"Alpha", "Beta"});
+    CurrentChannel.Changed = 1;
+    ProjectDir = projectDir() + "/gone/";
+    boxes.answer(MsgResult::Yes);
+    w.ComboCChannel()->setCurrentIndex(1);
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Alpha");
+
+    ProjectDir = projectDir() + "/";
+    boxes.clear();
+    w.ComboCChannel_Click();  // the entry of the loaded channel: nothing happens
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+}
+
+TEST_F(ProjectChannels, SaveReloadAndExport)
+{
+    fMainAlone& w = start({"Alpha"});
+    // Save writes the channel file of the channel's name, with a central site that is no member too.
+    CurrentChannel.Members[2].Name = "Renamed";
+    CurrentChannel.CentralMember = "Nobody";
+    CurrentChannel.Changed = 1;
+    w.bSave()->click();
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_TRUE(fileBytes(channelPath("Alpha")).contains("Member:Renamed,2"));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    // Reload reads the selected entry again and keeps the flag.
+    CurrentChannel.Members[2].Name = "Unsaved";
+    CurrentChannel.Changed = 1;
+    w.menuAction("MenuSReload")->trigger();
+    EXPECT_EQ(CurrentChannel.Members[2].Name, "Renamed");
+    EXPECT_EQ(w.fg()->TextMatrix(2, 0), "Renamed");
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+
+    // Export and Save As refuse a central site that names no member.
+    w.MenuExport_Click();
+    w.menuAction("MenuSSaveAs")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Export");
+    EXPECT_EQ(boxes.boxes()[0].text, "Central Site is not a vaild Name");
+    EXPECT_EQ(boxes.boxes()[1].title, "Can Not Save");
+    EXPECT_TRUE(fileDialogs.requests().isEmpty());
+
+    // Export writes the chosen file; Cancel writes nothing.
+    CurrentChannel.CentralMember = "Renamed";
+    const QString exported = projectDir() + "/copy.uxp";
+    fileDialogs.answer(exported).answer(QString());
+    w.MenuExport_Click();
+    ASSERT_EQ(fileDialogs.requests().size(), 1);
+    EXPECT_EQ(fileDialogs.requests()[0].title, "Export File");
+    EXPECT_EQ(fileDialogs.requests()[0].fileName, "Alpha");
+    EXPECT_EQ(fileDialogs.requests()[0].filter, "Lonworks UXP file (*.uxp)|*.uxp");
+    EXPECT_TRUE(fileBytes(exported).contains("CentralMember:Renamed"));
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    CurrentChannel.Changed = 1;
+    w.menuAction("MenuSSaveAs")->trigger();  // stand-alone Save As is Export
+    EXPECT_EQ(fileDialogs.requests().size(), 2);
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+}
+
+TEST_F(ProjectChannels, SaveAndExportKeepTheFlagWhenTheFileCannotBeWritten)
+{
+    fMainAlone& w = start({"Alpha"});
+    CurrentChannel.Changed = 1;
+    ProjectDir = projectDir() + "/gone/";
+    w.bSave()->click();
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    fileDialogs.answer(projectDir() + "/gone/copy.uxp");
+    w.MenuExport_Click();
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].title, "File Error");
+    EXPECT_EQ(boxes.boxes()[1].title, "File Error");
+}
+
+TEST_F(ProjectChannels, DirectoryChangeSavesIntoTheOldDirectoryThenLoadsTheNewOne)
+{
+    fMainAlone& w = start({"Alpha"});
+    const QString other = projectDir() + "/../other";
+    QDir().mkpath(other);
+    const ChannelRecord keep = CurrentChannel;
+    MakeChannel("Zeta", 3, IpModeCode::Multicast, "<none>");
+    ASSERT_TRUE(SaveChannelFile(other + "/Zeta.uxp"));
+    ASSERT_TRUE(QFile::copy(other + "/Zeta.uxp", other + "/net.old.uxp"));
+    CurrentChannel = keep;
+    CurrentChannel.Members[1].Name = "Edited";
+    CurrentChannel.Changed = 1;
+    boxes.answer(MsgResult::Yes);
+    OnNextModal("fSelectProjectDir", [&](QDialog& dialog) {
+        auto& chooser = static_cast<fSelectProjectDir&>(dialog);
+        chooser.setDir1Path(QDir(other).absolutePath());
+        EXPECT_EQ(chooser.FileListEntries(), QStringList({"Zeta.uxp", "net.old.uxp"}));
+        chooser.OkBtn_Click();
+    });
+    w.menuAction("SelectProjectDir")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "File");
+    EXPECT_TRUE(fileBytes(channelPath("Alpha")).contains("Member:Edited,1"));
+    EXPECT_EQ(ProjectDir, QDir(other).absolutePath() + "/");
+    EXPECT_EQ(StoredDirPath(), QDir(other).absolutePath());
+    EXPECT_EQ(comboEntries(w), QStringList({"Zeta", "net"}));
+    EXPECT_EQ(CurrentChannel.Name, "Zeta");
+    EXPECT_EQ(CurrentChannel.MemberCount, 3);
+    EXPECT_FALSE(w.ComboIPCentral()->isEnabled());
+    EXPECT_FALSE(w.SkipChannelSelect);
+}
+
+TEST_F(ProjectChannels, DirectoryDialogCancelChangesNothing)
+{
+    fMainAlone& w = start({"Alpha"});
+    OnNextModal("fSelectProjectDir", [](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Project Directory");
+        QMetaObject::invokeMethod(&dialog, "CancelBtn_Click");
+    });
+    w.menuAction("SelectProjectDir")->trigger();
+    EXPECT_EQ(ProjectDir, projectDir() + "/");
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
