@@ -93,7 +93,7 @@ void PaintChannelBit(fMainAlone& frm, std::uint8_t bit)
         SetIpBoxValue(frm.IpMulticastBox(), ch.MulticastIp);
         break;
     case ChangeBit::CentralMember:
-        frm.ComboIPCentral()->setCurrentText(ch.CentralMember);
+        frm.SetCentralText(ch.CentralMember);
         break;
     default:
         break;

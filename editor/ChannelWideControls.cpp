@@ -44,11 +44,14 @@ void fMainAlone::ConnectChannelWideControls()
         if (index >= 0)
             ComboIPCentral_Click();
     });
-    connect(ui->ComboIPCentral, &QComboBox::editTextChanged, this, [this](const QString&) { ComboIPCentral_Change(); });
+    // The text's change handling: typing here; a text written by code calls it itself
+    // (SetCentralText). A selection from the list is a Click only.
+    connect(ui->ComboIPCentral->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
+        ComboIPCentral_Change();
+    });
     ui->ComboIPMode->installEventFilter(this);
     ui->ComboIPCentral->installEventFilter(this);
-    if (ui->ComboIPCentral->lineEdit())
-        ui->ComboIPCentral->lineEdit()->installEventFilter(this);
+    ui->ComboIPCentral->lineEdit()->installEventFilter(this);
 
     // The address boxes report an accepted new value and where the focus should go next.
     const struct {
@@ -103,6 +106,15 @@ void fMainAlone::ComboIPCentral_Click()
     }
     ClearTargetsWithoutCentral();
     ::RefreshChannelView(*this, false);
+}
+
+void fMainAlone::SetCentralText(const QString& text)
+{
+    {
+        const QSignalBlocker quiet(ui->ComboIPCentral);
+        ui->ComboIPCentral->setEditText(text);
+    }
+    ComboIPCentral_Change();
 }
 
 void fMainAlone::ComboIPCentral_Change()

@@ -137,6 +137,8 @@ public slots:
     void ComboIPMode_Click();
     void IpSubBox_NewIp();
     void IpMulticastBox_NewIp();
+    // Writes the central-site text as code does: the text's change handling runs.
+    void SetCentralText(const QString& text);
 
     // Commands whose windows belong to the device link, the import and the member grid; they
     // are wired when those land.

@@ -263,6 +263,7 @@ void FlexGrid::setTopRow(int row)
         return;
     // Scrolling per item: the scroll value is the first visible table row. A row near the end
     // can only come to the top as far as the scroll range reaches.
+    updateGeometries();
     verticalScrollBar()->setValue(row - 1);
     scrollTo(model()->index(row - 1, 0), QAbstractItemView::PositionAtTop);
 }

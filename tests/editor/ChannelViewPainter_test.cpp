@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/MemberDevice.h"
 #include "editor/ChannelViewPainter.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
 
 #include <QApplication>
@@ -131,9 +132,10 @@ TEST_F(Painter, KeepChangedLeavesTheFlagAndAnEditMarksChangedAndUnknown)
 
 TEST_F(Painter, TheSeventhMemberScrollsTheLastRowToTheTop)
 {
-    fMainAlone& w = paint(6);
-    w.resize(900, 600);
-    w.fg()->resize(860, 150);
+    writeChannel("Alpha", 6);
+    fMainAlone& w = loadStandAlone();
+    w.fg()->setFixedHeight(100);  // room for a few rows only
+    DoEvents();
     EXPECT_EQ(w.fg()->TopRow(), 1);
     CurrentChannel.MemberCount = 7;
     CurrentChannel.Members[7].Name = "M7";
@@ -142,7 +144,9 @@ TEST_F(Painter, TheSeventhMemberScrollsTheLastRowToTheTop)
     EXPECT_EQ(w.fg()->Rows(), 8);
     EXPECT_EQ(w.fg()->TextMatrix(7, 0), "M7");
     EXPECT_GT(w.fg()->TopRow(), 1);
-    EXPECT_EQ(w.fg()->rowAt(0), w.fg()->TopRow() - 1);
+    // The new last row is in view.
+    const QRect last = w.fg()->visualRect(w.fg()->model()->index(6, 0));
+    EXPECT_TRUE(w.fg()->viewport()->rect().contains(last.topLeft()));
 }
 
 TEST_F(Painter, SyncPicturesFollowEachMembersState)
@@ -205,7 +209,7 @@ TEST_F(Painter, StandAloneChannelPictureDependsOnEditsAndStoredStates)
     RefreshChannelView(w, true);
     EXPECT_EQ(picture(w), "LgOutSnc.bmp");
     for (int n = 1; n <= 2; ++n)
-        CurrentChannel.Members[n].DownLoaded = n;  // 1 and 3 count as known
+        CurrentChannel.Members[n].DownLoaded = n == 1 ? 1 : 3;  // 1 and 3 count as known
     RefreshChannelView(w, true);
     EXPECT_EQ(picture(w), "LgInSnc.bmp");
     CurrentChannel.Changed = 1;

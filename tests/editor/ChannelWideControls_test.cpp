@@ -41,6 +41,11 @@ protected:
     {
         w->ComboIPCentral()->setCurrentIndex(w->ComboIPCentral()->findText(name));
     }
+    void type(const QString& text)
+    {
+        w->ComboIPCentral()->lineEdit()->clear();
+        QTest::keyClicks(w->ComboIPCentral()->lineEdit(), text);
+    }
     bool hasFocus(const QWidget* control) const
     {
         const QWidget* focus = QApplication::focusWidget();
@@ -73,7 +78,7 @@ TEST_F(ChannelWide, ChoosingACentralSiteSendsEveryOtherMemberToIt)
     EXPECT_EQ(targets(), QList<int>({0, 0, 0, 0}));
     selectCentral("M1");
     EXPECT_EQ(targets(), QList<int>({0, 1, 1, 1}));
-    w->ComboIPCentral()->setEditText("<none>");
+    type("<none>");
     EXPECT_EQ(CurrentChannel.CentralMember, "<none>");
     EXPECT_EQ(targets(), QList<int>({0, 0, 0, 0}));
     EXPECT_EQ(targetsColumn(), QStringList(4, "All in Channel"));
@@ -82,7 +87,7 @@ TEST_F(ChannelWide, ChoosingACentralSiteSendsEveryOtherMemberToIt)
 TEST_F(ChannelWide, TypedCentralSiteIsTakenAndRepaintsNothingByItself)
 {
     selectCentral("M2");
-    w->ComboIPCentral()->setEditText("Nobody");
+    type("Nobody");
     EXPECT_EQ(CurrentChannel.CentralMember, "Nobody");
     EXPECT_EQ(targets(), QList<int>({1, 0, 1, 1}));
 }
@@ -113,7 +118,7 @@ TEST_F(ChannelWide, MulticastParksTheCentralSiteAndUnicastBringsItBack)
 
 TEST_F(ChannelWide, BackToUnicastWithNothingSelectedChoosesNone)
 {
-    w->ComboIPCentral()->setEditText("typed, no entry");
+    type("typed, no entry");
     w->ComboIPMode()->setCurrentIndex(1);
     EXPECT_EQ(w->SavedCentralIndex, -1);
     w->ComboIPMode()->setCurrentIndex(0);

@@ -13,8 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 class QDialog;
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 class MainWindowFixture : public ::testing::Test {
 protected:
