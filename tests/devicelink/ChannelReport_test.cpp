@@ -448,6 +448,9 @@ TEST_F(ChannelReportTest, MainWindowMenusProduceTheReport)
 {
     const fMainAlone::ExitHook previousExit = fMainAlone::SetExitHook([] {});
     loadUnicastChannel();
+    // Plug-in mode: the window loads hidden and leaves the channel as it is (a stand-alone load
+    // would open the project directory).
+    AppStartMode = 1;
     fMainAlone& window = fMainAlone::instance();
 
     auto* toFile = window.findChild<QAction*>("MenuSPrintFile");
@@ -469,6 +472,7 @@ TEST_F(ChannelReportTest, MainWindowMenusProduceTheReport)
     fMainAlone::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fMainAlone::SetExitHook(previousExit);
+    AppStartMode = 0;
 }
 
 }  // namespace
