@@ -4,6 +4,7 @@
 #include "devicelink/PyrolinkBinding.h"
 #include "devicelink/fDllStatus.h"
 #include "devicelink/fFlash.h"
+#include "core/Globals.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
@@ -163,6 +164,7 @@ TEST_F(FlashWindowTest, MainWindowMenuShowsTheWindowAfterTheScriptChoice)
 {
     ASSERT_EQ(kfreg::RegisterPort("/dev/pts/71", 1), kfreg::Status::Ok);
     const auto previousExit = fMainAlone::SetExitHook([] {});
+    AppStartMode = 1;  // plug-in mode: the window loads hidden and opens no project directory
     QAction* menu = fMainAlone::instance().findChild<QAction*>(QStringLiteral("MenuFlash"));
     ASSERT_NE(menu, nullptr);
 
@@ -178,6 +180,7 @@ TEST_F(FlashWindowTest, MainWindowMenuShowsTheWindowAfterTheScriptChoice)
     fMainAlone::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fMainAlone::SetExitHook(previousExit);
+    AppStartMode = 0;
 }
 
 TEST_F(FlashWindowTest, FileDialogOffersLoadScripts)
