@@ -465,8 +465,9 @@ TEST_F(DownloadTest, DownLoadCommandOpensTheWindowForTheGridRow)
 {
     MsgBoxResponder boxes;
     const auto previous = fMainAlone::SetExitHook([] {});
+    AppStartMode = 1;  // the window loads hidden, without opening a project directory
     fMainAlone& main = fMainAlone::instance();
-    SetUp();  // the channel again, after the window's own load
+    SetUp();  // the channel again, after the window's own load (stand-alone mode again)
     main.fg()->setRows(CurrentChannel.MemberCount + 1);
     main.fg()->setRow(3);
     QAction* download = main.menuAction("MenuSDownload");
