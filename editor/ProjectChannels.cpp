@@ -15,6 +15,7 @@
 #include "editor/fNewChannel.h"
 #include "editor/fSelectProjectDir.h"
 #include "platform/ui/CommonDialog.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QComboBox>
@@ -111,7 +112,7 @@ void fMainAlone::SelectProjectDir_Click()
     const FlagGuard skip(SkipChannelSelect);
     const QString oldDir = ProjectDir;
     fSelectProjectDir::unload();
-    fSelectProjectDir::instance().exec();
+    ExecModal(fSelectProjectDir::instance());
     fSelectProjectDir::unload();
     if (ProjectDir == oldDir || IsPlugInMode())
         return;
@@ -154,7 +155,8 @@ void fMainAlone::mChannel_Click()
     }
     FormCanceled = false;
     fNewChannel::unload();
-    fNewChannel::instance().exec();
+    if (ExecModal(fNewChannel::instance()) != QDialog::Accepted)
+        FormCanceled = true;  // closed in any way other than OK
     fNewChannel::unload();
     if (FormCanceled)
         return;

@@ -81,6 +81,8 @@ bool fAbout::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->Label5) {
         switch (event->type()) {
         case QEvent::MouseMove:
+            Label5_MouseMove();
+            return true;  // the box's own pointer handling is for the rest of the box
         case QEvent::Enter:
             Label5_MouseMove();
             break;

@@ -5,14 +5,18 @@
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "devicelink/ChannelReport.h"
+#include "core/Registration.h"
+#include "devicelink/fCommSelect.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/fAbout.h"
 #include "editor/fLegend.h"
+#include "editor/ProductArt.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
@@ -83,6 +87,10 @@ fMainAlone::fMainAlone() : ui(std::make_unique<Ui::fMainAlone>())
                    | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     NameMenuSeparators();
     ConnectMenus();
+    setWindowIcon(ProgramIcon(32));
+    ui->Picture1->setPixmap(ProductLogo());
+    // The channel picture sits inside the frame drawn around its caption.
+    ui->LgSync->setContentsMargins(14, 10, 0, 0);
 }
 
 fMainAlone::~fMainAlone()
@@ -226,9 +234,12 @@ void fMainAlone::Form_Load()
 // the router map.
 void fMainAlone::CreateServiceButtonHost() {}
 
-// Loading the COM port choice unseen reads the stored port into ComPortNumber and ends the
-// program on a machine without a serial port; it comes with the COM port dialog.
-void fMainAlone::LoadCommSelectUnseen() {}
+// Loading the COM port choice unseen reads the stored port into ComPortNumber; on a machine
+// without a serial port it says so and ends the program there.
+void fMainAlone::LoadCommSelectUnseen()
+{
+    const fCommSelect unseen(this);
+}
 
 // ---- activation ------------------------------------------------------------------------------
 
@@ -346,10 +357,9 @@ void fMainAlone::MenuExit_Click()
     unload();
 }
 
-// Deregistration (with its own result box) comes with the registration code; then the window
-// closes as after "&Exit".
 void fMainAlone::MenuDeregister_Click()
 {
+    DeregisterPlugIn(true);  // reports its result in its own box
     unload();
 }
 
@@ -369,13 +379,16 @@ void fMainAlone::MenuFlash_Click()
         fFlash::instance().show();
 }
 
-// The COM port choice, modal, owned by this window.
-void fMainAlone::MenuComm_Click() {}
+void fMainAlone::MenuComm_Click()
+{
+    fCommSelect choice(this);
+    ExecModal(choice);
+}
 
 void fMainAlone::MenuAbout_Click()
 {
     fAbout about(this);
-    about.exec();
+    ExecModal(about);
 }
 
 void fMainAlone::mLegend_Click()

@@ -350,6 +350,14 @@ int FlexGrid::RowSel() const
     return row;
 }
 
+void FlexGrid::changeEvent(QEvent* event)
+{
+    QTableWidget::changeEvent(event);
+    // The header row is part of the grid: it shows the grid's font.
+    if (event->type() == QEvent::FontChange)
+        horizontalHeader()->setFont(font());
+}
+
 void FlexGrid::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {

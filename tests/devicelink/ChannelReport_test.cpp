@@ -6,6 +6,7 @@
 #include "core/Addresses.h"
 #include "core/Globals.h"
 #include "devicelink/ReportOutput.h"
+#include "devicelink/fCommSelect.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
@@ -450,6 +451,9 @@ TEST_F(ChannelReportTest, MainWindowMenusProduceTheReport)
     loadUnicastChannel();
     // Plug-in mode: the window loads hidden and leaves the channel as it is (a stand-alone load
     // would open the project directory).
+    // The window loads the COM port choice unseen; a machine without a serial port must not end
+    // the test program.
+    const auto previousEnd = fCommSelect::SetEndHook([] {});
     AppStartMode = 1;
     fMainAlone& window = fMainAlone::instance();
 
@@ -472,6 +476,7 @@ TEST_F(ChannelReportTest, MainWindowMenusProduceTheReport)
     fMainAlone::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fMainAlone::SetExitHook(previousExit);
+    fCommSelect::SetEndHook(previousEnd);
     AppStartMode = 0;
 }
 

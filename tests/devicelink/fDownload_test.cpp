@@ -8,6 +8,7 @@
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
+#include "devicelink/fCommSelect.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/MsgBox.h"
@@ -465,6 +466,9 @@ TEST_F(DownloadTest, DownLoadCommandOpensTheWindowForTheGridRow)
 {
     MsgBoxResponder boxes;
     const auto previous = fMainAlone::SetExitHook([] {});
+    // The window loads the COM port choice unseen; a machine without a serial port must not end
+    // the test program.
+    const auto previousEnd = fCommSelect::SetEndHook([] {});
     AppStartMode = 1;  // the window loads hidden, without opening a project directory
     fMainAlone& main = fMainAlone::instance();
     SetUp();  // the channel again, after the window's own load (stand-alone mode again)
@@ -480,6 +484,7 @@ TEST_F(DownloadTest, DownLoadCommandOpensTheWindowForTheGridRow)
     fMainAlone::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fMainAlone::SetExitHook(previous);
+    fCommSelect::SetEndHook(previousEnd);
 }
 
 TEST_F(DownloadTest, MissingFlashLoaderLibraryIsReported)

@@ -3,9 +3,11 @@
 #include "core/Addresses.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
+#include "devicelink/fCommSelect.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/fLegend.h"
 #include "editor/fSelectProjectDir.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/TestPaths.h"
 
 #include <QApplication>
@@ -81,6 +83,9 @@ void MainWindowFixture::SetUp()
     ViewBusy = false;
     ProjectDir = project_ + QLatin1Char('/');
     previousHook_ = fMainAlone::SetExitHook([this] { ++exits; });
+    // A serial port for the COM port choice that the window loads unseen.
+    kfreg::RegisterPort("/dev/pts/90", 1);
+    previousCommEnd_ = fCommSelect::SetEndHook([] { ADD_FAILURE() << "the COM port choice ended the program"; });
 }
 
 void MainWindowFixture::TearDown()
@@ -91,6 +96,7 @@ void MainWindowFixture::TearDown()
     fSelectProjectDir::unload();
     FlushDeletes();
     fMainAlone::SetExitHook(previousHook_);
+    fCommSelect::SetEndHook(previousCommEnd_);
     SetChannelView(nullptr);
     AppStartMode = 0;
     ManufactureMode = false;

@@ -5,6 +5,7 @@
 #include "core/ChannelRecord.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/CommonDialog.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QStringList>
@@ -38,6 +39,7 @@ protected:
     fMainAlone& loadStandAlone();
     fMainAlone& loadPlugIn();
 
+    AttendedDialogs attended;  // the tests drive the modal dialogs
     MsgBoxResponder boxes;
     CommonDialogResponder fileDialogs;
     int exits = 0;
@@ -46,6 +48,7 @@ private:
     QTemporaryDir temp_;
     QString project_;
     fMainAlone::ExitHook previousHook_;
+    std::function<void()> previousCommEnd_;
     QByteArray previousRegistry_;
 };
 

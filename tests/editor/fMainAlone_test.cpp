@@ -7,6 +7,7 @@
 #include "platform/ui/FlexGrid.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -314,4 +315,28 @@ TEST_F(MainWindowFixture, UnloadClosesEveryOtherWindow)
     fMainAlone::unload();
     FlushDeletes();
     EXPECT_FALSE(other.isVisible());
+}
+
+TEST_F(MainWindowFixture, ComPortAndDeregisterCommands)
+{
+    writeChannel("Alpha", 1);
+    fMainAlone& w = loadStandAlone();
+    QWidget* owner = nullptr;
+    bool modal = false;
+    OnNextModal("fCommSelect", [&](QDialog& dialog) {
+        owner = dialog.parentWidget();
+        modal = dialog.isModal();
+        dialog.reject();
+    });
+    w.menuAction("MenuComm")->trigger();
+    EXPECT_EQ(owner, &w);
+    EXPECT_TRUE(modal);
+
+    // Deregistration deletes the plug-in key, reports it, and closes the window.
+    ASSERT_FALSE(StoredDirPath().isEmpty());
+    w.menuAction("MenuDeregister")->trigger();
+    EXPECT_TRUE(StoredDirPath().isEmpty());
+    EXPECT_FALSE(boxes.boxes().isEmpty());
+    EXPECT_FALSE(fMainAlone::isLoaded());
+    EXPECT_EQ(exits, 1);
 }
