@@ -10,6 +10,7 @@
 #include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
 #include "editor/ChannelViewPainter.h"
+#include "editor/MemberGridEditing.h"
 #include "editor/fAbout.h"
 #include "editor/fLegend.h"
 #include "editor/ProductArt.h"
@@ -91,6 +92,7 @@ fMainAlone::fMainAlone() : ui(std::make_unique<Ui::fMainAlone>())
     ui->Picture1->setPixmap(ProductLogo());
     // The channel picture sits inside the frame drawn around its caption.
     ui->LgSync->setContentsMargins(14, 10, 0, 0);
+    new MemberGridEditing(*this);  // the member grid's editing and member commands (owned by the window)
 }
 
 fMainAlone::~fMainAlone()
