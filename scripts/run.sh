@@ -10,10 +10,24 @@ build=${KF_RUN_BUILD_DIR:-$here/build-run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DKF_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
+# The demo keeps its own registry, LonWorks folder and project directory under demo/, so it never
+# touches the user's settings.
+export KESTRA_FIN_REGISTRY=${KESTRA_FIN_REGISTRY:-$here/demo/registry}
+export XDG_DATA_HOME=$here/demo/data
+mkdir -p "$KESTRA_FIN_REGISTRY" "$here/demo" "$XDG_DATA_HOME"
+
+# A project directory with a sample channel, and the plug-in registered with it as its project
+# directory and COM1: as its port (registration runs once; the user's later choices are kept).
+project=$here/demo/project
+mkdir -p "$project"
+[[ -e "$project/Demo Hall.uxp" ]] || cp "$here/tools/demo/Demo Hall.uxp" "$project/"
+if ! grep -qi 'Plug-Ins\\Kestra_Fin\]' "$KESTRA_FIN_REGISTRY/HKLM.reg" 2>/dev/null; then
+  QT_QPA_PLATFORM=offscreen "$build/bin/kestra_fin" /regplugin
+  sed -i "s|^\"DirPath\"=.*|\"DirPath\"=\"$project\"|" "$KESTRA_FIN_REGISTRY/HKLM.reg"
+fi
+
 # The simulated Hov Ux unit on a pseudo-terminal, registered as COM1 in the demo registry; its
 # EEPROM survives in demo/unit.eeprom, and what it stores is logged in demo/unitsim.log.
-export KESTRA_FIN_REGISTRY=${KESTRA_FIN_REGISTRY:-$here/demo/registry}
-mkdir -p "$KESTRA_FIN_REGISTRY" "$here/demo"
 unit_log=$here/demo/unitsim.log
 "$build/bin/unitsim" --register-com 1 --eeprom "$here/demo/unit.eeprom" --flash-dump "$here/demo/unit-flash.bin" \
   >"$unit_log" & unit_pid=$!
@@ -34,7 +48,7 @@ if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
   xvfb-run -a -s "-screen 0 1280x900x24" bash -c "
     '$build/bin/kestra_fin' \"\$@\" & pid=\$!
     sleep 3
-    import -window root '$shot' 2>/dev/null || xwd -root -silent | convert xwd:- '$shot' 2>/dev/null || true
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >'$shot' || true
     kill \$pid 2>/dev/null; wait \$pid 2>/dev/null || true
   " -- "$@"
   echo "No display: screenshot saved to $shot"
