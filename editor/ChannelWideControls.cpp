@@ -10,6 +10,8 @@
 #include "core/Addresses.h"
 #include "core/Globals.h"
 #include "editor/ChannelViewPainter.h"
+#include "editor/IpBoxLarge.h"
+#include "editor/NextTabControl.h"
 #include "platform/ui/FlexGrid.h"
 
 #include <QApplication>
@@ -54,14 +56,13 @@ void fMainAlone::ConnectChannelWideControls()
     ui->ComboIPCentral->lineEdit()->installEventFilter(this);
 
     // The address boxes report an accepted new value and where the focus should go next.
-    const struct {
-        QWidget* box;
-        const char* newIpSlot;
-    } boxes[] = {{ui->IpSubBox, SLOT(IpSubBox_NewIp())}, {ui->IpMulticastBox, SLOT(IpMulticastBox_NewIp())}};
-    for (const auto& b : boxes) {
-        if (b.box->metaObject()->indexOfSignal("NewIp()") >= 0)
-            connect(b.box, SIGNAL(NewIp()), this, b.newIpSlot);
-    }
+    connect(ui->IpSubBox, &IpBoxLarge::NewIp, this, &fMainAlone::IpSubBox_NewIp);
+    connect(ui->IpMulticastBox, &IpBoxLarge::NewIp, this, &fMainAlone::IpMulticastBox_NewIp);
+    for (IpBoxLarge* box : {ui->IpSubBox, ui->IpMulticastBox})
+        connect(box, &IpBoxLarge::TabClick, this, [this](qint16 bestFit) {
+            if (QWidget* next = ControlAt(this, bestFit))
+                next->setFocus();
+        });
     // Validation before a box loses the focus: an invalid entry keeps the focus in the box.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         for (QWidget* box : {ui->IpSubBox, ui->IpMulticastBox})
