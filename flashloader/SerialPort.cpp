@@ -203,16 +203,9 @@ int SerialPort::Read(std::uint8_t* dest, std::size_t n, std::uint32_t timeoutMs)
 
 int SerialPort::ReadReversed(std::uint8_t* dest, std::size_t n, std::uint32_t timeoutMs)
 {
-    const auto t0 = Clock::now();
-    const auto timeout = std::chrono::milliseconds(timeoutMs);
-    for (std::size_t i = 0; i < n; ++i) {
-        while (RxEmpty()) {
-            if (Clock::now() - t0 > timeout)
-                return 1;
-        }
-        dest[n - 1 - i] = ring_[readIndex_];
-        readIndex_ = (readIndex_ + 1) % RingSize;
-    }
+    if (Read(dest, n, timeoutMs) != 0)
+        return 1;
+    std::reverse(dest, dest + n);
     return 0;
 }
 
