@@ -30,13 +30,17 @@ Status Missing(Hive hive, std::string_view key, std::string_view what)
     return Status::NotFound;
 }
 
-// Loads the hive for a read, refreshing the serial-port map first when that is the key opened.
-Status LoadForRead(Hive hive, std::string_view key, bool opening, Node& root)
+// Loads the hive for a read and finds the key in it, refreshing the serial-port map first when
+// that is the key opened. A missing key is NotFound, with the error message naming it.
+Status LoadKeyForRead(Hive hive, std::string_view key, bool opening, Node& root, Node*& node)
 {
     ClearError();
     if (opening && IsSerialCommKey(hive, key))
         RefreshSerialComm();  // a failure shows again in the load below
-    return Load(hive, root);
+    if (Status s = Load(hive, root); s != Status::Ok)
+        return s;
+    node = Find(root, key);
+    return node != nullptr ? Status::Ok : Missing(hive, key, "key");
 }
 
 }  // namespace
@@ -62,9 +66,8 @@ std::filesystem::path DefaultLonWorksPath()
 Status KeyExists(Hive hive, std::string_view key)
 {
     Node root;
-    if (Status s = LoadForRead(hive, key, true, root); s != Status::Ok)
-        return s;
-    return Find(root, key) != nullptr ? Status::Ok : Missing(hive, key, "key");
+    Node* node = nullptr;
+    return LoadKeyForRead(hive, key, true, root, node);
 }
 
 Status CreateKey(Hive hive, std::string_view key)
@@ -106,11 +109,9 @@ Status DeleteKey(Hive hive, std::string_view key)
 Status EnumValue(Hive hive, std::string_view key, std::uint32_t index, Value& out)
 {
     Node root;
-    if (Status s = LoadForRead(hive, key, index == 0, root); s != Status::Ok)
+    Node* node = nullptr;
+    if (Status s = LoadKeyForRead(hive, key, index == 0, root, node); s != Status::Ok)
         return s;
-    Node* node = Find(root, key);
-    if (node == nullptr)
-        return Missing(hive, key, "key");
     if (index >= node->values.size())
         return Status::NoMoreItems;
     out = node->values[index];
@@ -120,11 +121,9 @@ Status EnumValue(Hive hive, std::string_view key, std::uint32_t index, Value& ou
 Status EnumSubkey(Hive hive, std::string_view key, std::uint32_t index, std::string& name)
 {
     Node root;
-    if (Status s = LoadForRead(hive, key, false, root); s != Status::Ok)
+    Node* node = nullptr;
+    if (Status s = LoadKeyForRead(hive, key, false, root, node); s != Status::Ok)
         return s;
-    Node* node = Find(root, key);
-    if (node == nullptr)
-        return Missing(hive, key, "key");
     if (index >= node->children.size())
         return Status::NoMoreItems;
     name = node->children[index].name;
@@ -134,11 +133,9 @@ Status EnumSubkey(Hive hive, std::string_view key, std::uint32_t index, std::str
 Status ReadValues(Hive hive, std::string_view key, std::vector<Value>& out)
 {
     Node root;
-    if (Status s = LoadForRead(hive, key, true, root); s != Status::Ok)
+    Node* node = nullptr;
+    if (Status s = LoadKeyForRead(hive, key, true, root, node); s != Status::Ok)
         return s;
-    Node* node = Find(root, key);
-    if (node == nullptr)
-        return Missing(hive, key, "key");
     out = node->values;
     return Status::Ok;
 }
@@ -146,11 +143,9 @@ Status ReadValues(Hive hive, std::string_view key, std::vector<Value>& out)
 Status ReadSubkeys(Hive hive, std::string_view key, std::vector<std::string>& out)
 {
     Node root;
-    if (Status s = LoadForRead(hive, key, false, root); s != Status::Ok)
+    Node* node = nullptr;
+    if (Status s = LoadKeyForRead(hive, key, false, root, node); s != Status::Ok)
         return s;
-    Node* node = Find(root, key);
-    if (node == nullptr)
-        return Missing(hive, key, "key");
     out.clear();
     for (const auto& c : node->children)
         out.push_back(c.name);
@@ -160,11 +155,9 @@ Status ReadSubkeys(Hive hive, std::string_view key, std::vector<std::string>& ou
 Status GetValue(Hive hive, std::string_view key, std::string_view name, Value& out)
 {
     Node root;
-    if (Status s = LoadForRead(hive, key, true, root); s != Status::Ok)
+    Node* node = nullptr;
+    if (Status s = LoadKeyForRead(hive, key, true, root, node); s != Status::Ok)
         return s;
-    Node* node = Find(root, key);
-    if (node == nullptr)
-        return Missing(hive, key, "key");
     Value* value = node->value(name);
     if (value == nullptr)
         return Missing(hive, std::string(key) + "\\" + std::string(name.empty() ? "@" : name), "value");
