@@ -178,11 +178,13 @@ uint8_t GetDllStatus(char* text, uint8_t* progress)
 {
     if (progress)
         *progress = ProgressPercent.load();
-    if (text) {
-        const std::uint32_t length = CopyStatusText(text);
-        std::memcpy(text - 4, &length, sizeof length);
-    }
-    return StatusByte.load();
+    return PollStatus([] { return StatusByte.load(); },
+                      [text] {
+                          if (text) {
+                              const std::uint32_t length = CopyStatusText(text);
+                              std::memcpy(text - 4, &length, sizeof length);
+                          }
+                      });
 }
 
 void SetDllStatus(uint8_t status)
