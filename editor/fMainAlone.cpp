@@ -386,8 +386,7 @@ void fMainAlone::MenuFlash_Click()
 
 void fMainAlone::MenuComm_Click()
 {
-    fCommSelect choice(this);
-    ExecModal(choice);
+    fCommSelect::ShowChoice(*this);
 }
 
 void fMainAlone::MenuAbout_Click()

@@ -205,3 +205,69 @@ TEST_F(MainWindowUse, TypedCentralSiteIsStoredAsShown)
     click(w.bSave());
     EXPECT_EQ(saved("Alpha", "CentralMember:"), "M3");
 }
+
+// Without a serial port the Com Port menu says so; the program and the unsaved channel stay.
+TEST_F(MainWindowUse, ComPortMenuWithoutSerialPortKeepsTheProgram)
+{
+    const QByteArray scan = qgetenv("KESTRA_FIN_SERIAL_SCAN");
+    qputenv("KESTRA_FIN_SERIAL_SCAN", "0");
+    fMainAlone& w = open();
+    pick(w.ComboIPCentral(), "M4");
+    ASSERT_EQ(CurrentChannel.Changed, 1);
+    kfreg::DeleteKey(kfreg::Hive::LocalMachine, "HARDWARE\\DEVICEMAP\\SERIALCOMM");
+
+    auto previousEnd = fCommSelect::SetEndHook([] { ADD_FAILURE() << "the Com Port menu ended the program"; });
+    w.menuAction("MenuComm")->trigger();
+    fCommSelect::SetEndHook(previousEnd);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "No Serial ports detected");
+    EXPECT_EQ(exits, 0);
+    ASSERT_TRUE(fMainAlone::isLoaded());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_EQ(CurrentChannel.CentralMember, "M4");
+
+    // A port plugged in afterwards is found by the next use of the menu.
+    kfreg::RegisterPort("/dev/pts/91", 2);
+    QString listed;
+    OnNextModal("fCommSelect", [&](QDialog& dialog) {
+        listed = dialog.findChild<QComboBox*>("ComboSelect")->currentText();
+        click(dialog.findChild<QPushButton*>("Command2"));
+    });
+    w.menuAction("MenuComm")->trigger();
+    EXPECT_EQ(listed, "COM2:");
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    qputenv("KESTRA_FIN_SERIAL_SCAN", scan);
+}
+
+// The Com Port window keeps a selection changed and then cancelled for its next showing; the
+// stored port and ComPortNumber stay as they were.
+TEST_F(MainWindowUse, ComPortWindowKeepsACancelledSelection)
+{
+    kfreg::RegisterPort("/dev/pts/92", 2);
+    CRegistry().SetMachineSetting(PlugInKey, "ComPort", "COM1:");
+    ComPortNumber = 0;
+    fMainAlone& w = open();
+    ASSERT_EQ(ComPortNumber, 1);
+
+    QString shown;
+    OnNextModal("fCommSelect", [&](QDialog& dialog) {
+        auto* ports = dialog.findChild<QComboBox*>("ComboSelect");
+        shown = ports->currentText();
+        QTest::keyClick(ports, Qt::Key_Down);
+        click(dialog.findChild<QPushButton*>("Command2"));
+    });
+    w.menuAction("MenuComm")->trigger();
+    EXPECT_EQ(shown, "COM1:");
+    EXPECT_EQ(ComPortNumber, 1);
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, "ComPort"), "COM1:");
+
+    OnNextModal("fCommSelect", [&](QDialog& dialog) {
+        shown = dialog.findChild<QComboBox*>("ComboSelect")->currentText();
+        click(dialog.findChild<QPushButton*>("Command1"));
+    });
+    w.menuAction("MenuComm")->trigger();
+    EXPECT_EQ(shown, "COM2:");
+    EXPECT_EQ(ComPortNumber, 2);
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, "ComPort"), "COM2:");
+}
