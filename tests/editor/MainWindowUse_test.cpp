@@ -271,3 +271,29 @@ TEST_F(MainWindowUse, ComPortWindowKeepsACancelledSelection)
     EXPECT_EQ(ComPortNumber, 2);
     EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, "ComPort"), "COM2:");
 }
+
+// Channel files whose extension is written in capitals are listed, loaded and saved back into
+// the same file.
+TEST_F(MainWindowUse, ChannelFilesAreFoundWhateverTheCaseOfTheirExtension)
+{
+    writeChannel("Beta", 3, IpModeCode::UnicastReplicated, "M1");
+    ASSERT_TRUE(QFile::rename(channelPath("Beta"), projectDir() + "/Beta.UXP"));
+    fMainAlone& w = open();
+    QStringList listed;
+    for (int i = 0; i < w.ComboCChannel()->count(); ++i)
+        listed << w.ComboCChannel()->itemText(i);
+    EXPECT_EQ(listed, QStringList({"Alpha", "Beta"}));
+
+    pick(w.ComboCChannel(), "Beta");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.Name, "Beta");
+    EXPECT_EQ(CurrentChannel.MemberCount, 3);
+    EXPECT_EQ(w.ComboIPCentral()->currentText(), "M1");
+
+    pick(w.ComboIPCentral(), "M2");
+    click(w.bSave());
+    EXPECT_FALSE(QFile::exists(channelPath("Beta")));
+    QFile file(projectDir() + "/Beta.UXP");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("CentralMember:M2\r\n"));
+}
