@@ -6,6 +6,7 @@
 #include "core/fRegisterPlugIn.h"
 #include "editor/fMainAlone.h"
 #include "platform/startmode/StartMode.h"
+#include "platform/ui/Environment.h"
 
 #include <QApplication>
 
@@ -58,6 +59,7 @@ int RunKestraFin(int argc, char* argv[])
     UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestra_Fin"));
+    UseProgramFont();
     // The program ends through EndPlugIn only, never because a window was closed.
     QApplication::setQuitOnLastWindowClosed(false);
 

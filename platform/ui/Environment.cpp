@@ -89,3 +89,16 @@ int PixelsToTwips(int pixels)
 {
     return static_cast<int>(pixels * 1440.0 / logicalDpi() + 0.5);
 }
+
+QFont ProgramFont()
+{
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void UseProgramFont()
+{
+    QApplication::setFont(ProgramFont());
+}

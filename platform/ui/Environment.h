@@ -3,6 +3,7 @@
 // waiting without spinning, the hourglass pointer, opening a file or web address with the
 // desktop's program, and screen measures in twips.
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -35,3 +36,9 @@ ShellOpener SetShellOpener(ShellOpener opener);
 // logical resolution (96 dpi when no screen is known).
 int TwipsToPixels(int twips);
 int PixelsToTwips(int pixels);
+
+// The program's font for every window: a proportional sans-serif face (DejaVu Sans, else
+// Liberation Sans, else the platform's sans-serif) at the platform's default size, so that the
+// look does not depend on whichever font the machine happens to offer first.
+QFont ProgramFont();
+void UseProgramFont();
