@@ -47,8 +47,17 @@ fMainAlone::ExitHook& exitHook()
 
 bool ending = false;  // EndPlugIn is running
 
-// Plug-in objects alive; the count comes with the plug-in class. None in stand-alone use.
-int PlugInInstanceCount() { return 0; }
+// Closes an LNS object that reports itself open; a failing close is of no further interest
+// while the program ends.
+template <class T> void CloseIfOpen(T& object)
+{
+    try {
+        if (!object.IsNothing() && object.IsOpen())
+            object.Close();
+    } catch (const lns::LnsError&) {
+    }
+    object = T{};
+}
 
 }  // namespace
 
@@ -99,6 +108,8 @@ fMainAlone::~fMainAlone()
 {
     if (CurrentView() == this)
         SetChannelView(nullptr);
+    if (CurrentLnsCommandTarget() == this)
+        SetLnsCommandTarget(nullptr);
 }
 
 // ---- controls --------------------------------------------------------------------------------
@@ -188,6 +199,7 @@ void fMainAlone::Form_Load()
     ConnectChannelWideControls();
     ConnectChannelFiles();
     SetChannelView(this);
+    SetLnsCommandTarget(this);
 
     // 7. The COM port choice, loaded unseen.
     LoadCommSelectUnseen();
@@ -260,7 +272,7 @@ void fMainAlone::Form_Activate()
 
 void fMainAlone::RefuseStart()
 {
-    if (PlugInInstanceCount() != 0)
+    if (InstanceCount != 0)
         hide();
     else
         EndPlugIn();
@@ -332,18 +344,31 @@ void fMainAlone::Form_Unload(bool& cancel)
     EndPlugIn();
 }
 
-// The references to LNS objects of the current channel; they come with the LNS layer.
-void fMainAlone::ReleaseLnsReferences() {}
+void fMainAlone::ReleaseLnsReferences()
+{
+    lns_ = LnsWorkingObjects{};
+}
 
 void fMainAlone::EndPlugIn()
 {
     if (ending)
         return;  // the window's unload, reached from step 6 below
     ending = true;
-    // 1. to 5. The LonMark object and device of a LonMark-object command, the LNS system,
-    //    network and object server and their flags go with the LNS layer.
-    if (instance_)
-        instance_->ReleaseLnsReferences();
+    // 1. The LonMark object and device of a LonMark-object command.
+    if (instance_) {
+        instance_->lns_.ConfigObject = lns::LonMarkObject{};
+        instance_->lns_.Device = lns::AppDevice{};
+    }
+    // 2. to 5. The system, the network and the object server, whatever state they are in.
+    CloseIfOpen(LnsSystem);
+    CloseIfOpen(LnsNetwork);
+    try {
+        if (ObjectServer && ObjectServer->IsOpen())
+            ObjectServer->Close();
+    } catch (const lns::LnsError&) {
+    }
+    ServerOpen = false;
+    SystemOpen = false;
     // 6. Unload the window (its own unload comes back here and is skipped above).
     if (instance_ && !instance_->unloading_)
         unload();
