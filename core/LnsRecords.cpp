@@ -47,8 +47,8 @@ int LeadingNumber(const QString& text)
     return value;
 }
 
-// The unit reports its MAC as six decimal numbers; the record keeps it as hex pairs, the form
-// the member load reads back. A text that is no MAC is kept as it came.
+// The record keeps the unit's MAC as hex pairs, the form the member load reads back. A text that
+// is no MAC is kept as it came.
 struct UnitMac {
     MacAddress Mac;
     QString RecordText;
@@ -56,7 +56,7 @@ struct UnitMac {
 UnitMac ReadUnitMac(const lns::AppDevice& device)
 {
     const QString text = ReadNvValue(device, MacVariable);
-    if (const auto mac = ParseMac(text, false))
+    if (const auto mac = ParseUnitMac(text))
         return {*mac, text.isEmpty() ? QString() : MacToStr(*mac, 0)};
     return {MacAddress{}, text};
 }
@@ -73,6 +73,11 @@ lns::Record ItemOrAdd(lns::Records records, const QString& key)
 }
 
 }  // namespace
+
+std::optional<MacAddress> ParseUnitMac(const QString& text)
+{
+    return ParseMac(QString(text).replace(QLatin1Char('.'), QLatin1Char(' ')), false);
+}
 
 void InitMemberIpDefaults(const lns::AppDevice& /*device*/, lns::Record& record)
 {

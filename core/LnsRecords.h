@@ -7,9 +7,12 @@
 //   "ORU_ETHER_MEMBER"      target rule, MAC (hex pairs), MAC refresh interval
 //   "ORU_ETHER_CRC"         unit CRC, factory CRC (dotted), stored download state
 
+#include "core/ChannelRecord.h"
 #include "platform/lns/Lns.h"
 
 #include <QString>
+
+#include <optional>
 
 // The program ID of the Hov Ux unit: the devices that can be members.
 inline const QString HovUnitProgramId = QStringLiteral("9FF00A0342070B15");
@@ -32,6 +35,10 @@ struct LnsWorkingObjects {
     lns::LonMarkObject ConfigObject;
     lns::Record Record;
 };
+
+// The MAC text of the unit's "nvoMacAddress": six decimal numbers joined by "."; empty when the
+// text is no MAC.
+std::optional<MacAddress> ParseUnitMac(const QString& text);
 
 // CfgImage gets host IP 0.0.0.0, the channel's global mask and gateway 0.0.0.0, and the member's
 // parameters record the same three in the dotted form with blanks. Throws LnsError.

@@ -120,6 +120,10 @@ void BuildRouterMap(const lns::Channel& startChannel)
     RouterMapCount = 0;
     walkDepth = 0;
     routers = LnsSystem.Subsystems().Item(1).RouterDevices();
+    // The collection is released however the build ends.
+    struct Release {
+        ~Release() { routers = lns::Collection<lns::Router>{}; }
+    } release;
     WalkRouters(startChannel, QString());
     AssignUnitsToRouters();
 }

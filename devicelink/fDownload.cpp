@@ -5,6 +5,7 @@
 #include "core/ChannelView.h"
 #include "core/Globals.h"
 #include "core/LnsGlobals.h"
+#include "core/LnsRecords.h"
 #include "core/LnsValues.h"
 #include "devicelink/RouterMap.h"
 #include "devicelink/fComm.h"
@@ -472,7 +473,7 @@ bool fDownload::LnsRoadDownload(int i)
         {
             const QString text = ReadNvValue(m.Device, QStringLiteral("nvoMacAddress"));
             if (text != QLatin1String("Error")) {
-                if (const auto mac = ParseMac(text, false)) {
+                if (const auto mac = ParseUnitMac(text)) {
                     CfgImage.Mac = *mac;
                     if (!MacEqual(*mac, m.Mac)) {
                         m.Mac = *mac;

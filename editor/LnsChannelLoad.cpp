@@ -218,6 +218,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
         }
         const QSignalBlocker quiet(ui->ComboIPCentral);
         ui->ComboIPCentral->setEditText(modeAndCentral.mid(2));
+        ch.CentralMember = modeAndCentral.mid(2);  // the new members' target rule follows it
     } catch (const lns::LnsError&) {
     }
 

@@ -347,6 +347,9 @@ void fMainAlone::Form_Unload(bool& cancel)
 void fMainAlone::ReleaseLnsReferences()
 {
     lns_ = LnsWorkingObjects{};
+    // The members' devices too: no handle into a network may outlive the program's objects.
+    for (MemberRecord& m : CurrentChannel.Members)
+        m.Device = lns::AppDevice{};
 }
 
 void fMainAlone::EndPlugIn()
