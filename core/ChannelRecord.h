@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 // Four bytes in written order: the first byte is the first number of the dotted text.
 // A member's three configuration CRCs are kept in the same record.

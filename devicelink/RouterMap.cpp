@@ -1,5 +1,6 @@
 #include "devicelink/RouterMap.h"
 
+#include "devicelink/fServiceButton.h"
 #include "core/Globals.h"
 #include "core/LnsGlobals.h"
 #include "core/LnsValues.h"
@@ -13,9 +14,6 @@ std::int16_t RouterMapCount = 0;
 namespace {
 QString receivedRouterId;
 bool routerIdFlag = false;
-
-// MERGE: route through fServiceButton's ServicePinMode once the host window is in.
-void SetServicePinMode(int) {}
 
 std::int16_t walkDepth = 0;
 lns::Collection<lns::Router> routers;  // the routers of the system's first subsystem
@@ -92,7 +90,7 @@ void WalkRouters(const lns::Channel& channel, const QString& from)
 
 void AssignUnitsToRouters()
 {
-    SetServicePinMode(2);
+    fServiceButton::instance().ServicePinMode = 2;  // router messages to RouterIdReceived
     const int pulseSetting = LnsSystem.RouterPulseSetting();
     for (int i = 1; i <= std::min<int>(CurrentChannel.MemberCount, MaxMembers); ++i) {
         const MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(i)];

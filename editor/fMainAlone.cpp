@@ -9,6 +9,7 @@
 #include "devicelink/fCommSelect.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
+#include "devicelink/fServiceButton.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/MemberGridEditing.h"
 #include "editor/fAbout.h"
@@ -244,9 +245,12 @@ void fMainAlone::Form_Load()
         CurrentChannel.Members[n].DownLoaded = static_cast<std::int16_t>(SyncStatusCode::Unknown);
 }
 
-// The hidden window that hosts the LNS object server's events (ServicePinMode 0); it comes with
-// the router map.
-void fMainAlone::CreateServiceButtonHost() {}
+// The hidden window that hosts the LNS object server; its service-pin messages now go to the
+// unit's own Neuron ID wait.
+void fMainAlone::CreateServiceButtonHost()
+{
+    fServiceButton::instance().ServicePinMode = 0;
+}
 
 // Loading the COM port choice unseen reads the stored port into ComPortNumber; on a machine
 // without a serial port it says so and ends the program there.
@@ -295,6 +299,8 @@ void fMainAlone::closeEvent(QCloseEvent* event)
     event->accept();
     if (CurrentView() == this)
         SetChannelView(nullptr);
+    if (CurrentLnsCommandTarget() == this)
+        SetLnsCommandTarget(nullptr);
     if (instance_ == this)
         instance_ = nullptr;
     deleteLater();
