@@ -33,7 +33,9 @@ QJsonObject TestNetwork::OneChannel(QJsonArray devices)
 {
     for (auto&& entry : devices) {
         QJsonObject d = entry.toObject();
-        for (const auto& [key, value] : {std::pair{"channel", "Hall"}, {"subsystem", "Sub"}, {"programId", "9FF00A0342070B15"}})
+        for (const auto& [key, value] : {std::pair{"channel", "Hall"}, {"subsystem", "Sub"}, {"programId", "9FF00A0342070B15"},
+                                   {"productName", "Hov Ux 2.0"}, {"mac", "0.10.158.133.18.1"},
+                                   {"neuronId", "04A1B2C3D400"}})
             if (!d.contains(QLatin1String(key)))
                 d.insert(QLatin1String(key), QLatin1String(value));
         entry = d;

@@ -27,7 +27,7 @@ public:
 
     // A network "Test" with the network interface on "Backbone", a channel "Hall" and a
     // subsystem "Sub"; `devices` are placed as given (their channel and subsystem default to
-    // "Hall" and "Sub", their program ID to the Hov Ux unit's).
+    // "Hall" and "Sub", their program ID, product name and MAC to a Hov Ux unit's).
     static QJsonObject OneChannel(QJsonArray devices);
 
 private:
