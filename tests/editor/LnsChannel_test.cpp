@@ -243,3 +243,46 @@ TEST_F(LnsChannel, ASaveThatCannotWriteSomeRecordsSaysWhoseAndKeepsTheChannelUns
     // What could be written was written.
     EXPECT_EQ(Texts(Records(dump(), "devices", "U2").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 0 . 2");
 }
+
+TEST_F(LnsChannel, SwitchingChannelsAndClosingAskToSaveIntoTheDatabase)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false),
+                                  Unit("F1", "0.10.158.1.3.1", false, "Far")}));
+    configure(w, "Hall");
+    ASSERT_EQ(items(w.ComboCChannel()), (QStringList{"Hall", "Far"}));
+    CurrentChannel.Members[1].HostIp = MakeIp(10, 0, 0, 1);
+    CurrentChannel.Changed = 1;
+
+    // The user picks Far in the channel combo and says Yes to the save question.
+    boxes.answer(MsgResult::Yes);
+    PickWithMouse(w.ComboCChannel(), 1);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Update");
+    EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Hall");
+    EXPECT_EQ(Texts(Records(dump(), "devices", "U1").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 0 . 1");
+    EXPECT_EQ(CurrentChannel.Name, "Far");
+    ASSERT_EQ(CurrentChannel.MemberCount, 1);
+    EXPECT_EQ(CurrentChannel.Members[1].Name, "F1");
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Far");
+
+    // Reload reads the channel again without asking.
+    boxes.clear();
+    CurrentChannel.Members[1].HostIp = MakeIp(10, 0, 1, 1);
+    w.menuAction("MenuSReload")->trigger();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, IpAddress{});
+
+    // Closing the shown window with unsaved edits asks, and Yes saves into LNS.
+    CurrentChannel.Members[1].HostIp = MakeIp(10, 0, 1, 1);
+    CurrentChannel.Changed = 1;
+    boxes.answer(MsgResult::Yes);
+    w.close();
+    FlushDeletes();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Far");
+    EXPECT_EQ(Texts(Records(dump(), "devices", "F1").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 1 . 1");
+    // The program ended through EndPlugIn, which closed the system and the network.
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(LnsSystem.IsNothing());
+    EXPECT_TRUE(LnsNetwork.IsNothing());
+}
