@@ -328,15 +328,17 @@ TEST(LnsValues, ReadsWritesAndTheirFailures)
     CurrentChannel = ChannelRecord{};
     AppStartMode = 0;
 
-    // The format names come from the template's configuration object; type 12 has its own.
+    // The format names come from the template of the unit's program ID (the first row of the
+    // command table) and its configuration object; type 12 has its own.
+    InitCommandTable();
     LnsSystem = net.system();
+    const std::unique_ptr<void, void (*)(void*)> dropSystem(&LnsSystem, [](void*) { LnsSystem = {}; });
     CpNameType12 = CpNameCommand = "stale";
     LoadCpFormatNames();
     EXPECT_EQ(CpNameIpMode, "cpOruIpMode");
     EXPECT_EQ(CpNameCommand, "cpOruCommand");
     EXPECT_EQ(CpNameTargetCount, "cpOruTargetCount");
     EXPECT_EQ(CpNameType12, "cpOruReserved12");
-    LnsSystem = {};
 
     const lns::LonMarkObject config = FindConfigLonMarkObject(unit);
     ASSERT_FALSE(config.IsNothing());
