@@ -3,7 +3,7 @@
 #include "core/Addresses.h"
 #include "core/ChannelView.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "core/LnsValues.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDetailedCompare.h"
 #include "editor/ChannelViewPainter.h"
@@ -19,6 +19,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -42,6 +43,76 @@ void SerialError(const QString& text)
     Beep();
     MsgBox(text, MsgButtons::OK, QStringLiteral("Error!"));
     CloseSerialPort();
+}
+
+// ---- the LNS road ------------------------------------------------------------------------------
+
+// A value the unit gave over LNS that is no number from 0 to 255, or a lookup that failed: the
+// LNS road cannot go on.
+class LnsRoadFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::uint8_t SmallNumber(const QString& text, const char* what)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < 0 || n > 255)
+        throw LnsRoadFailure(std::string(what) + ": \"" + text.toStdString() + "\" is not a number from 0 to 255");
+    return static_cast<std::uint8_t>(n);
+}
+
+// An address the unit could not give reads as 0.0.0.0 (an all-zero MAC).
+IpAddress AddressOf(const QString& text) { return ParseIp(text).value_or(IpAddress{}); }
+MacAddress MacOf(const QString& text) { return ParseMac(text, false).value_or(MacAddress{}); }
+
+enum class LnsOutcome { Read, UseSerial, Ended };
+
+// Reads a commissioned unit's configuration from its network variables into CfgImage and its
+// product code into `product`. An uncommissioned unit is read over serial if the user wants.
+// Throws lns::LnsError or LnsRoadFailure when the unit cannot be read.
+LnsOutcome ReadOverLns(const MemberRecord& member, QString& product)
+{
+    const lns::AppDevice& device = member.Device;
+    const lns::LonMarkObject config = FindConfigLonMarkObject(device);
+    if (!IsCommissioned(device)) {
+        if (MsgBox(QStringLiteral("Use Serial Port to retrieve ?"), MsgButtons::YesNo, QStringLiteral("No Neuron ID")) ==
+            MsgResult::Yes)
+            return LnsOutcome::UseSerial;
+        SetMousePointer(MousePointer::Default);
+        return LnsOutcome::Ended;
+    }
+
+    CfgImage.HostIp = AddressOf(ReadNvValue(device, QStringLiteral("nciHostIpAddr")));
+    CfgImage.Gateway = AddressOf(ReadNvValue(device, QStringLiteral("nciDefGtwayAddr")));
+    CfgImage.MulticastIp = AddressOf(ReadNvValue(device, QStringLiteral("nciMltCstIpAddr")));
+    CfgImage.HostMask = AddressOf(ReadNvValue(device, QStringLiteral("nciHostIpMask")));
+    CfgImage.Mac = MacOf(ReadNvValue(device, QStringLiteral("nvoMacAddress")));
+    CfgImage.IpMode = SmallNumber(ReadNvValue(device, QStringLiteral("nciIpMode")), "nciIpMode");
+    CfgImage.MacRefresh = SmallNumber(ReadNvValue(device, QStringLiteral("nciPingHbPeriod")), "nciPingHbPeriod");
+    product = ReadNvValue(device, QStringLiteral("nvoProductName"));
+
+    // The target list: the unit hands out its next entry at each reading once the pointer is 0.
+    const auto variables = device.MainInterface().NetworkVariables();
+    variables.Item(QStringLiteral("nciMemberIpPtr")).SetValue(QStringLiteral("0"));
+    CfgImage.TargetCount = SmallNumber(ReadCpValue(config, CpNameTargetCount), "target count");
+    const lns::NetworkVariable entry = variables.Item(QStringLiteral("nciMemberIpAddr"));
+    for (IpAddress& target : CfgImage.TargetIps) {
+        target = AddressOf(entry.Value());
+        if (target == IpAddress{})
+            break;  // the zero entry stays stored
+    }
+    return LnsOutcome::Read;
+}
+
+// "The LonWorks Device is not responding": true when the user wants the serial road instead.
+bool AskLnsError()
+{
+    Beep();
+    return MsgBox(QStringLiteral("The LonWorks Device is not responding") + QStringLiteral("\r\r") +
+                      QStringLiteral("Use Serial Port to retrieve ?"),
+                  MsgButtons::YesNo, QStringLiteral("LNS Error")) == MsgResult::Yes;
 }
 
 // ---- the serial road ---------------------------------------------------------------------------
@@ -244,8 +315,7 @@ void FillComparison(int k, const QString& product)
     const bool agrees = UnitAgrees(w, k);
 
     if (IsPlugInMode())
-        w.LabelCommissioned()->setText(member.Device && member.Device->IsCommissioned() ? QStringLiteral("Yes")
-                                                                                        : QStringLiteral("No"));
+        w.LabelCommissioned()->setText(IsCommissioned(member.Device) ? QStringLiteral("Yes") : QStringLiteral("No"));
 
     // The member's stored state and the window's verdict picture.
     QString picture = PictureChannelOutOfSync;
@@ -286,8 +356,50 @@ void RunViewDetails()
         return;
     }
     SetMousePointer(MousePointer::Hourglass);
+    MemberRecord& member = Member(k);
     QString product;
-    if (!ReadOverSerial(Member(k), product))
+
+    if (IsPlugInMode()) {
+        // Any LNS failure on the way, or while the window is filled, offers the serial road.
+        const std::int16_t stored = member.DownLoaded;
+        try {
+            switch (ReadOverLns(member, product)) {
+            case LnsOutcome::Ended:
+                return;
+            case LnsOutcome::Read:
+                FillComparison(k, product);
+                return;
+            case LnsOutcome::UseSerial:
+                break;
+            }
+        } catch (const std::exception&) {
+            member.DownLoaded = stored;
+            SetMousePointer(MousePointer::Default);
+            if (!AskLnsError())
+                return;
+            SetMousePointer(MousePointer::Hourglass);
+        }
+        product.clear();
+        if (!ReadOverSerial(member, product))
+            return;
+        try {
+            FillComparison(k, product);
+        } catch (const std::exception& e) {
+            // A second failure: reported once, and View Details ends with the member as it was.
+            member.DownLoaded = stored;
+            if (fDetailedCompare::isLoaded())
+                fDetailedCompare::instance().hide();
+            CloseSerialPort();
+            SetMousePointer(MousePointer::Default);
+            Beep();
+            MsgBox(QStringLiteral("The details of ") + member.Name + QStringLiteral(" could not be shown:\r\r") +
+                       QString::fromStdString(e.what()),
+                   MsgButtons::OK, QStringLiteral("LNS Error"));
+        }
+        return;
+    }
+
+    if (!ReadOverSerial(member, product))
         return;
     FillComparison(k, product);
 }
