@@ -1,7 +1,6 @@
 #include "devicelink/UnitDetails.h"
 
 #include "core/Addresses.h"
-#include "core/ChannelView.h"
 #include "core/Globals.h"
 #include "core/LnsValues.h"
 #include "devicelink/fComm.h"
