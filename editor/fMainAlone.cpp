@@ -5,6 +5,7 @@
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "devicelink/ChannelReport.h"
+#include "devicelink/UnitDetails.h"
 #include "core/Registration.h"
 #include "devicelink/fCommSelect.h"
 #include "devicelink/fDownload.h"
@@ -438,7 +439,7 @@ void fMainAlone::mLegend_Click()
 // Commands of the member popup and the import; their windows come with the device link, the
 // import and the member grid.
 void fMainAlone::MenuImport_Click() {}
-void fMainAlone::MenuSDetails_Click() {}
+void fMainAlone::MenuSDetails_Click() { RunViewDetails(); }
 void fMainAlone::MenuSDownload_Click()
 {
     // In manufacturing mode the download runs at once; View Details then shows what the unit holds.
