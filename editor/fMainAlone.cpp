@@ -7,6 +7,7 @@
 #include "devicelink/ChannelReport.h"
 #include "core/Registration.h"
 #include "devicelink/fCommSelect.h"
+#include "devicelink/DeviceCommands.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
 #include "editor/ChannelViewPainter.h"
@@ -409,7 +410,10 @@ void fMainAlone::MenuSDownload_Click()
     if (RunDownloadCommand(ui->fg->Row()) && ManufactureMode)
         MenuSDetails_Click();
 }
-void fMainAlone::MenuSPing_Click() {}
+void fMainAlone::MenuSPing_Click()
+{
+    RunPingCommand(this, ui->fg->Row());
+}
 void fMainAlone::MenuSWink_Click() {}
 void fMainAlone::MenuSPulse_Click() {}
 void fMainAlone::MenuSReboot_Click() {}
