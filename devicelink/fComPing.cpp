@@ -1,6 +1,9 @@
 #include "devicelink/fComPing.h"
 
+#include "core/Addresses.h"
 #include "core/Globals.h"
+#include "core/LnsGlobals.h"
+#include "core/LnsValues.h"
 #include "devicelink/PktBuf.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fPingResults.h"
@@ -10,6 +13,7 @@
 
 #include "ui_fComPing.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -24,6 +28,11 @@ constexpr float PingReplyWaitSeconds = 10.0f;
 constexpr int PingWakeTries = 3;
 // A reply's payload byte k is at RxBuf position 7 + k.
 constexpr int PayloadAt = 7;
+constexpr int ReplyFields = 18;
+// The LNS unit answers in its result variable; it is read until the answer to this request is
+// there, for at most repeat count x time-out and this margin.
+constexpr qint64 LnsAnswerMarginMs = 5000;
+constexpr int LnsReadPauseMs = 20;
 
 namespace Result {
 constexpr int Success = 0;
@@ -69,6 +78,9 @@ void CloseSerialPort()
 }  // namespace
 
 const QString fComPing::SerialEntry = QStringLiteral("Ux unit connected to Serial Port");
+const QString fComPing::UnitProgramId = QStringLiteral("9FF00A0342070B15");
+const QString fComPing::LnsFailureText = QStringLiteral("The LonWorks Device is not responding");
+const QString fComPing::LnsFailureTitle = QStringLiteral("Error can not communicate");
 
 fComPing::fComPing(QWidget* owner, int memberIndex)
     : QDialog(owner), ui(std::make_unique<Ui::fComPing>()), member_(memberIndex)
@@ -108,9 +120,10 @@ void fComPing::GetIPAddress(const std::array<std::uint8_t, 4>& bytes)
 
 void fComPing::Form_Load()
 {
-    repeat_ = static_cast<std::uint8_t>(static_cast<long long>(std::floor(LeadingNumber(ui->RptCount->text()))) & 255);
+    RptCount_Change();
     T_out_Change();
     inConfigMode_ = false;
+    ReleaseLnsObjects();
 }
 
 void fComPing::done(int result)
@@ -137,6 +150,15 @@ void fComPing::Form_Unload()
         CloseSerialPort();
     }
     inConfigMode_ = false;
+    ReleaseLnsObjects();
+}
+
+void fComPing::ReleaseLnsObjects()
+{
+    lnsChannel_ = {};
+    lnsDevice_ = {};
+    lnsObject_ = {};
+    lnsVariable_ = {};
 }
 
 // ---- the boxes ---------------------------------------------------------------------------------
@@ -170,6 +192,7 @@ void fComPing::PingBtn_Click()
 
     if (ui->MemberCombo->currentText() != SerialEntry) {
         SetMousePointer(MousePointer::Hourglass);
+        LnsPing();
         SetMousePointer(MousePointer::Default);
         return;
     }
@@ -225,7 +248,7 @@ bool fComPing::CheckRepeatSerial()
 }
 
 // An empty box keeps the last time-out it held; any other text must be a number in range.
-bool fComPing::CheckTimeOut()
+bool fComPing::CheckTimeOut(bool beep)
 {
     const QString text = ui->T_out->text();
     if (text.isEmpty())
@@ -233,7 +256,8 @@ bool fComPing::CheckTimeOut()
     const std::optional<double> timeOut = WholeNumber(text);
     if (timeOut && *timeOut >= 0 && *timeOut <= 65535)
         return true;
-    Beep();
+    if (beep)
+        Beep();
     MsgBox(InvalidTimeOutText, MsgButtons::OK, NoticeTitle);
     ui->T_out->setText(QStringLiteral("0"));
     ui->T_out->setFocus(Qt::OtherFocusReason);
@@ -242,14 +266,15 @@ bool fComPing::CheckTimeOut()
 
 // Each octet box must hold a number from 0 to 255; the first that does not is emptied and gets
 // the focus.
-bool fComPing::ReadTargetBoxes(std::array<std::uint8_t, 4>& bytes)
+bool fComPing::ReadTargetBoxes(std::array<std::uint8_t, 4>& bytes, bool beep)
 {
     for (int k = 0; k < 4; ++k) {
         QLineEdit* box = TextTarget(k);
         const std::optional<double> octet = WholeNumber(box->text());
         const double value = octet ? std::nearbyint(*octet) : -1.0;
         if (value < 0 || value > 255) {
-            Beep();
+            if (beep)
+                Beep();
             MsgBox(InvalidTargetText, MsgButtons::OK, NoticeTitle);
             box->clear();
             box->setFocus(Qt::OtherFocusReason);
@@ -263,7 +288,7 @@ bool fComPing::ReadTargetBoxes(std::array<std::uint8_t, 4>& bytes)
 void fComPing::SerialPing()
 {
     std::array<std::uint8_t, 4> bytes{};
-    if (!CheckRepeatSerial() || !CheckTimeOut() || !ReadTargetBoxes(bytes))
+    if (!CheckRepeatSerial() || !CheckTimeOut(true) || !ReadTargetBoxes(bytes, true))
         return;
 
     fComm& link = fComm::Instance();
@@ -351,4 +376,147 @@ void fComPing::SerialFailureEnd()
     CloseSerialPort();
     inConfigMode_ = false;
     ui->PingBtn->setEnabled(true);
+}
+
+// ---- the LNS road ------------------------------------------------------------------------------
+
+// Any failure of an LNS call or of reading the unit's answer ends the ping with one message.
+namespace {
+void LnsFailure()
+{
+    Beep();
+    MsgBox(fComPing::LnsFailureText, MsgButtons::OK, fComPing::LnsFailureTitle);
+    SetMousePointer(MousePointer::Default);
+}
+}  // namespace
+
+void fComPing::LnsPing()
+{
+    std::array<std::uint8_t, 4> bytes{};
+    if (!CheckRepeatLns() || !CheckTimeOut(false) || !ReadTargetBoxes(bytes, false)) {
+        SetMousePointer(MousePointer::Default);
+        return;
+    }
+    try {
+        if (!FindPingUnit(ui->MemberCombo->currentText())) {
+            LnsFailure();  // no unit of that name: nothing is pinged
+            return;
+        }
+        const QString request = PingRequestText(bytes);
+        lnsObject_ = FindConfigLonMarkObject(lnsDevice_);
+        if (lnsObject_.IsNothing()) {
+            LnsFailure();
+            return;
+        }
+        const lns::Collection<lns::NetworkVariable> variables = lnsDevice_.MainInterface().NetworkVariables();
+        lnsVariable_ = variables.Item(QStringLiteral("nviPingReq"));
+        lnsVariable_.SetValue(request);
+
+        // The unit needs at most repeat count x time-out for its pings; the window's events run
+        // between the reads of its answer.
+        lnsVariable_ = variables.Item(QStringLiteral("nvoPingRes"));
+        const qint64 limitMs = qint64(repeat_) * std::max(timeOut_, 0) + LnsAnswerMarginMs;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const QStringList fields = lnsVariable_.Value().split(QLatin1Char('\t'));
+            if (EchoMatches(fields, bytes)) {
+                ShowLnsReply(fields);
+                return;
+            }
+            if (clock.elapsed() > limitMs) {
+                LnsFailure();
+                return;
+            }
+            WaitForEvents(LnsReadPauseMs);
+        }
+    } catch (const std::exception&) {
+        LnsFailure();
+    }
+}
+
+// The repeat count rounded to a whole number; a refused count goes back to the default 10.
+bool fComPing::CheckRepeatLns()
+{
+    const double repeat = std::nearbyint(LeadingNumber(ui->RptCount->text()));
+    if (repeat >= 0 && repeat <= 255)
+        return true;
+    MsgBox(InvalidRepeatText, MsgButtons::OK, NoticeTitle);
+    ui->RptCount->setText(QStringLiteral("10"));
+    ui->RptCount->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+// The first unit of the network, channel by channel, with the unit's program ID and the name.
+bool fComPing::FindPingUnit(const QString& name)
+{
+    const lns::Collection<lns::Channel> channels = LnsNetwork.Channels();
+    const int channelCount = channels.Count();
+    for (int c = 1; c <= channelCount; ++c) {
+        const lns::Channel channel = channels.Item(c);
+        const lns::Collection<lns::AppDevice> devices = channel.AppDevices();
+        const int deviceCount = devices.Count();
+        for (int d = 1; d <= deviceCount; ++d) {
+            const lns::AppDevice device = devices.Item(d);
+            if (device.ProgramId() == UnitProgramId && device.Name() == name) {
+                lnsChannel_ = channel;
+                lnsDevice_ = device;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The target's octets separated by blank, TAB, blank; then the repeat count as typed and the
+// time-out's high and low byte, TAB-separated. From 256 on each part of the time-out carries a
+// leading blank.
+QString fComPing::PingRequestText(const std::array<std::uint8_t, 4>& bytes) const
+{
+    const QChar tab(QLatin1Char('\t'));
+    const QString address = IpToStr(IpAddress{bytes}, 0).replace(QLatin1Char('.'), tab);
+    QString high = QStringLiteral("0");
+    QString low = QString::number(timeOut_);
+    if (timeOut_ >= 256) {
+        high = QLatin1Char(' ') + QString::number(timeOut_ / 256);
+        low = QLatin1Char(' ') + QString::number(timeOut_ % 256);
+    }
+    return address + tab + ui->RptCount->text() + tab + high + tab + low;
+}
+
+// The answer belongs to this request when it echoes the address, the repeat count and the
+// time-out.
+bool fComPing::EchoMatches(const QStringList& fields, const std::array<std::uint8_t, 4>& bytes) const
+{
+    if (fields.size() < ReplyFields)
+        return false;
+    int v[7] = {};
+    for (int k = 0; k < 7; ++k) {
+        bool ok = false;
+        v[k] = fields[k].trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    for (int k = 0; k < 4; ++k)
+        if (v[k] != bytes[static_cast<std::size_t>(k)])
+            return false;
+    return v[4] == repeat_ && v[5] * 256 + v[6] == timeOut_;
+}
+
+void fComPing::ShowLnsReply(const QStringList& fields)
+{
+    auto word = [&fields](int k) { return fields[k].trimmed().toInt() * 256 + fields[k + 1].trimmed().toInt(); };
+    fPingResults results(this);
+    results.Frame1()->setTitle(lnsDevice_.Name());
+    results.Label1()->setText(fields[8]);
+    results.Label2()->setText(fields[9]);
+    results.Label3()->setText(QString::number(word(10)));
+    results.Label4()->setText(QString::number(word(12)));
+    results.Label5()->setText(QString::number(word(14)));
+    const int code = word(16);
+    results.Label6()->setText(code == Result::Success      ? QStringLiteral("None")
+                              : code == Result::NoResponse ? QStringLiteral("No Response")
+                                                           : QString());
+    SetMousePointer(MousePointer::Default);
+    ExecModal(results);
 }

@@ -9,8 +9,11 @@
 // and close the port. A failed exchange closes the port at once and the next ping wakes the
 // unit again.
 
+#include "platform/lns/Lns.h"
+
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -30,6 +33,11 @@ class fComPing : public QDialog {
 public:
     // The "From:" entry of the unit on the serial port.
     static const QString SerialEntry;
+    // The program ID of the units that can ping.
+    static const QString UnitProgramId;
+    // Every LNS failure of the ping ends with this message.
+    static const QString LnsFailureText;
+    static const QString LnsFailureTitle;
 
     // memberIndex: the member the window pings for (its name goes into the connect message).
     fComPing(QWidget* owner, int memberIndex);
@@ -65,10 +73,19 @@ private:
     // The serial road.
     void SerialPing();
     bool CheckRepeatSerial();
-    bool CheckTimeOut();
-    bool ReadTargetBoxes(std::array<std::uint8_t, 4>& bytes);
+    bool CheckTimeOut(bool beep);
+    bool ReadTargetBoxes(std::array<std::uint8_t, 4>& bytes, bool beep);
     void ShowSerialReply();
     void SerialFailureEnd();
+
+    // The LNS road.
+    void LnsPing();
+    bool CheckRepeatLns();
+    bool FindPingUnit(const QString& name);
+    QString PingRequestText(const std::array<std::uint8_t, 4>& bytes) const;
+    bool EchoMatches(const QStringList& fields, const std::array<std::uint8_t, 4>& bytes) const;
+    void ShowLnsReply(const QStringList& fields);
+    void ReleaseLnsObjects();
 
     std::unique_ptr<Ui::fComPing> ui;
     int member_ = 0;
@@ -76,6 +93,11 @@ private:
     std::int32_t timeOut_ = 1024;
     bool inConfigMode_ = false;
     std::array<std::uint8_t, 4> target_{};
+    // The LNS objects of the unit being pinged.
+    lns::Channel lnsChannel_;
+    lns::AppDevice lnsDevice_;
+    lns::LonMarkObject lnsObject_;
+    lns::NetworkVariable lnsVariable_;
     bool pinging_ = false;  // a ping is under way: the window stays open until it ends
     bool unloaded_ = false;
 };

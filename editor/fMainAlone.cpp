@@ -442,9 +442,18 @@ void fMainAlone::MenuSPing_Click()
 {
     RunPingCommand(this, ui->fg->Row());
 }
-void fMainAlone::MenuSWink_Click() {}
-void fMainAlone::MenuSPulse_Click() {}
-void fMainAlone::MenuSReboot_Click() {}
+void fMainAlone::MenuSWink_Click()
+{
+    RunWink(ui->fg->Row());
+}
+void fMainAlone::MenuSPulse_Click()
+{
+    RunPulseRouter(ui->fg->Row());
+}
+void fMainAlone::MenuSReboot_Click()
+{
+    RunSoftReboot(ui->fg->Row());
+}
 
 // ---- the channel core's view -------------------------------------------------------------------
 

@@ -1,16 +1,19 @@
-// The ping window's serial road against the simulated unit (tools/unitsim) on a pseudo-terminal
-// registered as COM1, driven with clicks and keys: the outcomes of the ping, the unit kept in
-// configuration mode between pings, the end of configuration mode when the window closes, and
-// the checks of the boxes.
+// The ping window, driven with clicks and keys. Serial road: against the simulated unit
+// (tools/unitsim) on a pseudo-terminal registered as COM1: the outcomes of the ping, the unit kept
+// in configuration mode between pings, the end of configuration mode when the window closes. LNS
+// road: against simulated units of a network built in-process. And the checks of the boxes on
+// both roads.
 
 #include "core/Globals.h"
 #include "devicelink/PktBuf.h"
 #include "devicelink/fComPing.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fPingResults.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/devicelink/UnitSimProcess.h"
+#include "tests/support/LnsTestNetwork.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,10 +92,11 @@ protected:
         ASSERT_TRUE(unit.Start(1, options, why)) << why.toStdString();
     }
     // The window for member 1, shown and active, with the target typed in.
-    fComPing& Open(const QStringList& target = {"10", "0", "0", "5"})
+    fComPing& Open(const QStringList& target = {"10", "0", "0", "5"}, const QStringList& from = {})
     {
         window = std::make_unique<fComPing>(nullptr, 1);
         window->MemberCombo()->addItem(fComPing::SerialEntry);
+        window->MemberCombo()->addItems(from);
         window->show();
         Activate();
         for (int k = 0; k < 4; ++k)
@@ -103,6 +107,15 @@ protected:
     {
         QApplication::setActiveWindow(window.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // Picks the "From:" entry with the arrow keys.
+    static void Choose(QComboBox* combo, const QString& text)
+    {
+        combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < combo->count() && combo->currentText() != text; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentText(), text);
     }
     // Clicks into the box, selects what it holds and types the text over it.
     static void Type(QLineEdit* box, const QString& text)
@@ -196,66 +209,168 @@ TEST_F(PingTest, UnansweredPingClosesThePortAndClosingSendsNothing)
     EXPECT_EQ(State("cmd9"), QString());
 }
 
-// The checks of the repeat, time-out and octet boxes; a case that passes pings the unit, and
-// the request shows what went out.
-TEST_F(PingTest, SerialChecksOfTheBoxes)
+std::unique_ptr<LnsTestNetwork> Plant()
+{
+    return std::make_unique<LnsTestNetwork>(PlantNetwork());
+}
+
+TEST_F(PingTest, LnsPingShowsTheUnitsAnswer)
+{
+    const auto net = Plant();
+    AppStartMode = 1;
+    fComPing& w = Open({"10", "0", "0", "6"}, {"Pump", "Valve", "Sleeper"});
+    Choose(w.MemberCombo(), QStringLiteral("Pump"));
+    Ping();
+    ASSERT_EQ(results.shown.size(), 1u);
+    const Shown& ok = results.shown[0];
+    EXPECT_EQ(ok.frame, QStringLiteral("Pump"));
+    EXPECT_EQ(ok.sent, QStringLiteral("10"));
+    EXPECT_EQ(ok.failed, QStringLiteral("0"));
+    EXPECT_EQ(ok.max, QStringLiteral("3"));
+    EXPECT_EQ(ok.min, QStringLiteral("1"));
+    EXPECT_EQ(ok.avg, QStringLiteral("2"));
+    EXPECT_EQ(ok.error, QStringLiteral("None"));
+    // Octets separated by blank, TAB, blank; from 256 on each time-out part after one blank.
+    EXPECT_EQ(net->Nv("Pump", "nviPingReq"), QStringLiteral("10 \t 0 \t 0 \t 6\t10\t 4\t 0"));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+
+    // A target nobody answers for, time-out 200: no blanks before the time-out parts.
+    Type(w.TextTarget(3), QStringLiteral("99"));
+    Type(w.T_out(), QStringLiteral("200"));
+    Ping();
+    ASSERT_EQ(results.shown.size(), 2u);
+    EXPECT_EQ(results.shown[1].error, QStringLiteral("No Response"));
+    EXPECT_EQ(results.shown[1].failed, QStringLiteral("10"));
+    EXPECT_EQ(net->Nv("Pump", "nviPingReq"), QStringLiteral("10 \t 0 \t 0 \t 99\t10\t0\t200"));
+
+    // A unit that does not answer.
+    Choose(w.MemberCombo(), QStringLiteral("Sleeper"));
+    Ping();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("The LonWorks Device is not responding"));
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Error can not communicate"));
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_EQ(results.shown.size(), 2u);
+    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+    QTest::mouseClick(w.bCancel(), Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+}
+
+// A "From:" entry gone stale: the unit no longer answers (not commissioned any more), or no unit
+// has the name. The wait for the answer ends, and no other unit is pinged.
+TEST_F(PingTest, LnsPingGivesUpOnASilentUnitAndPingsNoOtherUnit)
+{
+    const auto net = Plant();
+    AppStartMode = 1;
+    fComPing& w = Open({"10", "0", "0", "6"}, {"Spare", "Ghost"});
+    Type(w.RptCount(), QStringLiteral("1"));
+    Type(w.T_out(), QStringLiteral("100"));
+    Choose(w.MemberCombo(), QStringLiteral("Spare"));
+    qsizetype boxesWhenTimerRan = -1;
+    QTimer::singleShot(200, [&] { boxesWhenTimerRan = boxes.boxes().size(); });
+    Ping();
+    EXPECT_EQ(boxesWhenTimerRan, 0) << "events run while the window waits for the answer";
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("The LonWorks Device is not responding"));
+    EXPECT_EQ(net->Nv("Spare", "nviPingReq"), QStringLiteral("10 \t 0 \t 0 \t 6\t1\t0\t100")) << "the request went out";
+    EXPECT_TRUE(results.shown.empty());
+    EXPECT_TRUE(w.PingBtn()->isEnabled());
+
+    boxes.clear();
+    const QString pump = net->Nv("Pump", "nviPingReq"), valve = net->Nv("Valve", "nviPingReq");
+    Choose(w.MemberCombo(), QStringLiteral("Ghost"));
+    Ping();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Error can not communicate"));
+    EXPECT_EQ(net->Nv("Pump", "nviPingReq"), pump);
+    EXPECT_EQ(net->Nv("Valve", "nviPingReq"), valve);
+    EXPECT_EQ(net->Nv("Spare", "nviPingReq"), QStringLiteral("10 \t 0 \t 0 \t 6\t1\t0\t100"));
+    EXPECT_TRUE(results.shown.empty());
+}
+
+// The checks of the repeat, time-out and octet boxes on both roads. On the serial road a case
+// that passes pings the unit and the request shows what went out; on the LNS road a count that
+// passes reaches the unit, which refuses a request without a count.
+TEST_F(PingTest, ChecksOfTheBoxesOnBothRoads)
 {
     Start({"--ping-codes", "0"});
-    fComPing& w = Open();
-    Ping();  // wakes the unit; the checks below come after the wake-up
+    const auto net = Plant();
+    AppStartMode = 1;
+    fComPing& w = Open({"10", "0", "0", "5"}, {"Pump"});
+    Ping();  // wakes the unit; the serial checks come after the wake-up
     ASSERT_EQ(results.shown.size(), 1u);
 
     enum class Box { Repeat, TimeOut, Octet1 };
+    enum class Lns { Answer, NotResponding, Refused };
     struct Case {
         Box box;
         QString text;
-        QString request;   // what went out, or empty when the ping was refused
-        QString message;   // the refusal
-        QString boxAfter;  // the refused box's text afterwards
+        QString serialRequest;  // what went out on the serial road; empty: refused
+        QString serialBoxAfter;
+        Lns lns;
+        QString lnsBoxAfter;
     };
     const QString badRepeat = QStringLiteral("Invalid Repeat Value! Value must range from 0-255.");
     const QString badTimeOut = QStringLiteral("Invalid Time Out Value! Value must range from 0-65535.");
     const QString badOctet = QStringLiteral("Invalid Target IP Value! Value must range from 0-255.");
     const Case cases[] = {
-        {Box::Repeat, "255.4", "0a000005ff0400", {}, {}},
-        {Box::Repeat, "255.6", "0a000005ff0400", {}, {}},  // its integer part, 255, is sent
-        {Box::Repeat, "256", {}, badRepeat, "0"},
-        {Box::Repeat, "7", "0a000005070400", {}, {}},
-        {Box::Repeat, "", "0a000005070400", {}, {}},  // the last count the box held
-        {Box::TimeOut, "255.4", "0a0000050700ff", {}, {}},
-        {Box::TimeOut, "255.6", "0a000005070100", {}, {}},
-        {Box::TimeOut, "256", "0a000005070100", {}, {}},
-        {Box::TimeOut, "", "0a000005070100", {}, {}},
-        {Box::TimeOut, "65536", {}, badTimeOut, "0"},
-        {Box::TimeOut, "12x", {}, badTimeOut, "0"},
-        {Box::Octet1, "256", {}, badOctet, ""},
-        {Box::Octet1, "x", {}, badOctet, ""},
-        {Box::Octet1, "", {}, badOctet, ""},
+        // The repeat box takes three characters: both counts arrive as 255.
+        {Box::Repeat, "255.4", "0a000005ff0400", {}, Lns::Answer, {}},
+        {Box::Repeat, "255.6", "0a000005ff0400", {}, Lns::Answer, {}},
+        {Box::Repeat, "256", {}, "0", Lns::Refused, "10"},
+        {Box::Repeat, "7", "0a000005070400", {}, Lns::Answer, {}},
+        {Box::Repeat, "", "0a000005070400", {}, Lns::NotResponding, {}},  // serial: the last count the box held
+        {Box::TimeOut, "255.4", "0a0000050700ff", {}, Lns::Answer, {}},  // rounded
+        {Box::TimeOut, "255.6", "0a000005070100", {}, Lns::Answer, {}},
+        {Box::TimeOut, "256", "0a000005070100", {}, Lns::Answer, {}},
+        {Box::TimeOut, "", "0a000005070100", {}, Lns::Answer, {}},
+        {Box::TimeOut, "65536", {}, "0", Lns::Refused, "0"},
+        {Box::TimeOut, "12x", {}, "0", Lns::Refused, "0"},
+        {Box::Octet1, "256", {}, "", Lns::Refused, ""},
+        {Box::Octet1, "x", {}, "", Lns::Refused, ""},
+        {Box::Octet1, "", {}, "", Lns::Refused, ""},
     };
     for (const Case& c : cases) {
         QLineEdit* box = c.box == Box::Repeat ? w.RptCount() : c.box == Box::TimeOut ? w.T_out() : w.TextTarget(1);
-        SCOPED_TRACE(box->objectName().toStdString() + " \"" + c.text.toStdString() + "\"");
-        Activate();  // after the last results window
-        if (c.box != Box::Octet1)
+        const QString refusal = c.box == Box::Repeat ? badRepeat : c.box == Box::TimeOut ? badTimeOut : badOctet;
+        for (const bool serial : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1 \"%2\" on the %3 road")
+                             .arg(box->objectName(), c.text, serial ? QStringLiteral("serial") : QStringLiteral("LNS"))
+                             .toStdString());
+            Activate();  // after the last results window
+            Choose(w.MemberCombo(), serial ? fComPing::SerialEntry : QStringLiteral("Pump"));
+            // The other boxes valid; for the repeat box, 7 is the count it held before.
+            Type(w.RptCount(), QStringLiteral("7"));
             Type(w.TextTarget(1), QStringLiteral("0"));
-        Type(box, c.text);
-        boxes.clear();
-        const std::size_t before = results.shown.size();
-        const QString framesBefore = State("frames");
-        Ping();
-        if (c.request.isEmpty()) {
-            ASSERT_EQ(boxes.boxes().size(), 1);
-            EXPECT_EQ(boxes.boxes()[0].text, c.message);
-            EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Notice!"));
-            EXPECT_EQ(boxes.beeps(), 1);
-            EXPECT_EQ(box->text(), c.boxAfter);
-            EXPECT_EQ(QApplication::focusWidget(), box);
-            EXPECT_EQ(State("frames"), framesBefore) << "nothing went out";
-            EXPECT_TRUE(w.PingBtn()->isEnabled());
-        } else {
-            EXPECT_TRUE(boxes.boxes().isEmpty());
-            EXPECT_EQ(results.shown.size(), before + 1);
-            EXPECT_EQ(State("ping_request"), c.request);
+            Type(box, c.text);
+            EXPECT_EQ(box->text(), c.text.left(box->maxLength()));
+            boxes.clear();
+            const std::size_t shownBefore = results.shown.size();
+            const QString pingsBefore = State("cmd8");
+            Ping();
+            const bool refused = serial ? c.serialRequest.isEmpty() : c.lns == Lns::Refused;
+            if (refused) {
+                ASSERT_EQ(boxes.boxes().size(), 1);
+                EXPECT_EQ(boxes.boxes()[0].text, refusal);
+                EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Notice!"));
+                EXPECT_EQ(boxes.beeps(), serial ? 1 : 0);
+                EXPECT_EQ(box->text(), serial ? c.serialBoxAfter : c.lnsBoxAfter);
+                EXPECT_EQ(QApplication::focusWidget(), box);
+                EXPECT_EQ(results.shown.size(), shownBefore);
+            } else if (serial) {
+                EXPECT_TRUE(boxes.boxes().isEmpty());
+                EXPECT_EQ(results.shown.size(), shownBefore + 1);
+                EXPECT_EQ(State("ping_request"), c.serialRequest);
+            } else if (c.lns == Lns::Answer) {
+                EXPECT_TRUE(boxes.boxes().isEmpty());
+                EXPECT_EQ(results.shown.size(), shownBefore + 1);
+            } else {
+                ASSERT_EQ(boxes.boxes().size(), 1);
+                EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("The LonWorks Device is not responding"));
+            }
+            if (refused || !serial)
+                EXPECT_EQ(State("cmd8"), pingsBefore) << "no ping went to the serial unit";
         }
     }
     EXPECT_EQ(State("wakeups"), QStringLiteral("1"));
