@@ -209,6 +209,23 @@ TEST_F(PingTest, UnansweredPingClosesThePortAndClosingSendsNothing)
     EXPECT_EQ(State("cmd9"), QString());
 }
 
+TEST_F(PingTest, UnitThatDoesNotWakeUpAsksWhetherToRetry)
+{
+    Start({"--cfg-silent"});
+    fComPing& w = Open();
+    boxes.answer(MsgResult::OK).answer(MsgResult::No);
+    Ping();
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].text,
+              QStringLiteral("Error entering config mode. Check the RS232 connections and reset the Hov.\rRetry?"));
+    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.boxes()[1].buttons, MsgButtons::YesNo);
+    EXPECT_FALSE(fComm::Instance().MSComm1.PortOpen());
+    EXPECT_FALSE(w.InConfigMode());
+    EXPECT_EQ(State("wakeups"), QStringLiteral("3"));
+    EXPECT_EQ(State("frames"), QStringLiteral("0")) << "no ping without configuration mode";
+}
+
 std::unique_ptr<LnsTestNetwork> Plant()
 {
     return std::make_unique<LnsTestNetwork>(PlantNetwork());

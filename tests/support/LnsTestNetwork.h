@@ -1,73 +1,58 @@
 #pragma once
-// A network of simulated Hov Ux units in a scratch database folder, opened as the plug-in's
-// network (ObjectServer, LnsNetwork, LnsSystem) while the object lives. The description is the
-// JSON form of lns::CreateNetwork; the unit's interface file comes from resources/.
+// A test network (TestNetwork) opened as the plug-in's network: ObjectServer, LnsNetwork and
+// LnsSystem point into it while the object lives.
 
 #include "core/LnsGlobals.h"
 #include "core/LnsValues.h"
 #include "platform/lns/Lns.h"
-#include "tests/support/TestPaths.h"
+#include "tests/support/TestNetwork.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
-
-#include <memory>
 
 class LnsTestNetwork {
 public:
-    explicit LnsTestNetwork(QJsonObject description)
+    explicit LnsTestNetwork(QJsonObject description) : net_(std::move(description))
     {
-        description.insert(QStringLiteral("xifFolders"), QJsonArray{SourceDir() + QStringLiteral("/resources")});
-        name_ = description.value(QStringLiteral("name")).toString();
-        lns::CreateNetwork(dir_.path(), description);
-        server_ = std::make_unique<lns::ObjectServer>(dir_.path());
-        server_->Open();
-        ObjectServer = server_.get();
-        LnsNetwork = server_->Networks().Item(name_);
-        LnsNetwork.Open();
-        LnsSystem = LnsNetwork.Systems().Item(1);
-        LnsSystem.Open();
+        ObjectServer = &net_.server();
+        LnsNetwork = net_.network();
+        LnsSystem = net_.system();
     }
     ~LnsTestNetwork()
     {
         LnsSystem = {};
         LnsNetwork = {};
-        if (ObjectServer == server_.get())
+        if (ObjectServer == &net_.server())
             ObjectServer = nullptr;
     }
     LnsTestNetwork(const LnsTestNetwork&) = delete;
     LnsTestNetwork& operator=(const LnsTestNetwork&) = delete;
 
-    lns::ObjectServer& Server() { return *server_; }
-
-    // The application device of that name, on whichever channel it is.
+    lns::ObjectServer& Server() { return net_.server(); }
+    // The application device of that name (every device of these networks is in subsystem 1);
+    // nothing when there is none.
     lns::AppDevice Device(const QString& name) const
     {
-        const auto channels = LnsNetwork.Channels();
-        for (int c = 1; c <= channels.Count(); ++c) {
-            const auto devices = channels.Item(c).AppDevices();
-            for (int d = 1; d <= devices.Count(); ++d)
-                if (devices.Item(d).Name() == name)
-                    return devices.Item(d);
+        try {
+            return net_.device(name);
+        } catch (const lns::LnsError&) {
+            return {};
         }
-        return {};
     }
     QString Nv(const QString& device, const QString& variable) const { return ReadNvValue(Device(device), variable); }
     // What the simulated unit counted or holds (winks, restarts, ...), as the network dump shows it.
     QString UnitState(const QString& device, const QString& key) const
     {
-        for (const auto& d : lns::DumpNetwork(dir_.path(), name_).value(QStringLiteral("devices")).toArray())
+        const QJsonObject dump = lns::DumpNetwork(net_.folder(), net_.network().Name());
+        for (const auto& d : dump.value(QStringLiteral("devices")).toArray())
             if (d.toObject().value(QStringLiteral("name")).toString() == device)
                 return d.toObject().value(QStringLiteral("unitState")).toObject().value(key).toString();
         return {};
     }
 
 private:
-    QTemporaryDir dir_;
-    QString name_;
-    std::unique_ptr<lns::ObjectServer> server_;
+    TestNetwork net_;
 };
 
 // "Plant": units of the unit's program ID on two channels. Pump (host 10.0.0.5, holding a router
