@@ -226,6 +226,21 @@ TEST_F(PingTest, UnitThatDoesNotWakeUpAsksWhetherToRetry)
     EXPECT_EQ(State("frames"), QStringLiteral("0")) << "no ping without configuration mode";
 }
 
+// A unit that wakes up but refuses the ping command is woken again a few times, not for ever.
+TEST_F(PingTest, UnitRefusingThePingIsWokenAFewTimesThenGivenUp)
+{
+    Start({"--cfg-nak", "8"});
+    fComPing& w = Open();
+    Ping();
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].text, QStringLiteral("Not in Config Mode"));
+    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("Error"));
+    EXPECT_EQ(State("wakeups"), QStringLiteral("4")) << "the first wake-up and three more";
+    EXPECT_FALSE(w.InConfigMode());
+    EXPECT_FALSE(fComm::Instance().MSComm1.PortOpen());
+    EXPECT_TRUE(w.PingBtn()->isEnabled());
+}
+
 std::unique_ptr<LnsTestNetwork> Plant()
 {
     return std::make_unique<LnsTestNetwork>(PlantNetwork());
