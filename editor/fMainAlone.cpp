@@ -8,6 +8,7 @@
 #include "devicelink/UnitDetails.h"
 #include "core/Registration.h"
 #include "devicelink/fCommSelect.h"
+#include "devicelink/DeviceCommands.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
 #include "devicelink/fServiceButton.h"
@@ -446,10 +447,22 @@ void fMainAlone::MenuSDownload_Click()
     if (RunDownloadCommand(ui->fg->Row()) && ManufactureMode)
         MenuSDetails_Click();
 }
-void fMainAlone::MenuSPing_Click() {}
-void fMainAlone::MenuSWink_Click() {}
-void fMainAlone::MenuSPulse_Click() {}
-void fMainAlone::MenuSReboot_Click() {}
+void fMainAlone::MenuSPing_Click()
+{
+    RunPingCommand(this, ui->fg->Row());
+}
+void fMainAlone::MenuSWink_Click()
+{
+    RunWink(ui->fg->Row());
+}
+void fMainAlone::MenuSPulse_Click()
+{
+    RunPulseRouter(ui->fg->Row());
+}
+void fMainAlone::MenuSReboot_Click()
+{
+    RunSoftReboot(ui->fg->Row());
+}
 
 // ---- the channel core's view -------------------------------------------------------------------
 

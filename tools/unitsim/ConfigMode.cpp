@@ -74,6 +74,51 @@ std::set<int> ToCodes(const std::string& text, std::string_view name)
     return codes;
 }
 
+std::array<std::uint16_t, 3> ToTimes(const std::string& text)
+{
+    std::array<std::uint16_t, 3> times{};
+    std::stringstream in(text);
+    std::string part;
+    std::size_t k = 0;
+    while (std::getline(in, part, ',')) {
+        const int t = ToCount(part, "--ping-times");
+        if (k == times.size() || t > 65535)
+            throw std::invalid_argument("--ping-times: MAX,MIN,AVG in milliseconds: " + text);
+        times[k++] = static_cast<std::uint16_t>(t);
+    }
+    if (k != times.size())
+        throw std::invalid_argument("--ping-times: MAX,MIN,AVG in milliseconds: " + text);
+    return times;
+}
+
+std::vector<int> ToResultCodes(const std::string& text)
+{
+    std::vector<int> codes;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        const int code = ToCount(part, "--ping-codes");
+        if (code > 65535)
+            throw std::invalid_argument("--ping-codes: not a result code: " + part);
+        codes.push_back(code);
+    }
+    if (codes.empty())
+        throw std::invalid_argument("--ping-codes: no result code");
+    return codes;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
 std::array<std::uint8_t, 6> ToMac(const std::string& text)
 {
     std::string hex;
@@ -124,6 +169,12 @@ ConfigMode::ConfigMode(const std::vector<std::string>& args)
             corruptFirst_ = ToCount(v, "--cfg-corrupt-first");
         else if (TakeOption(args, i, "--cfg-flood", v))
             flood_ = ToCount(v, "--cfg-flood");
+        else if (TakeOption(args, i, "--ping-codes", v))
+            pingCodes_ = ToResultCodes(v);
+        else if (TakeOption(args, i, "--ping-times", v))
+            pingTimes_ = ToTimes(v);
+        else if (args[i] == "--ping-silent")
+            pingSilent_ = true;
     }
 
     eeprom_ = FactoryImage(mac_);
@@ -378,7 +429,11 @@ void ConfigMode::handle(std::uint8_t code, const std::string& payload, std::stri
     case 7:
         storeEeprom();
         break;
+    case 8:
+        ping(payload, out);
+        break;
     case 9:  // leaves configuration mode and restarts from what the EEPROM holds
+        exitMode_ = p(0);
         configMode_ = false;
         ram_ = eeprom_;
         break;
@@ -389,6 +444,31 @@ void ConfigMode::handle(std::uint8_t code, const std::string& payload, std::stri
     default:
         break;
     }
+}
+
+// The unit pings the target from its Ethernet side and answers with the 18-byte result: the
+// request echoed (address, repeat count, time-out), a reserved byte, packets sent and failed,
+// maximum, minimum and average response time and the result code, 16-bit values big-endian.
+void ConfigMode::ping(const std::string& request, std::string& out)
+{
+    lastPing_ = request;
+    const int code = pingCodes_[std::min<std::size_t>(std::size_t(pings_), pingCodes_.size() - 1)];
+    ++pings_;
+    if (pingSilent_)
+        return;
+    const auto sent = static_cast<std::uint8_t>(request[4]);
+    std::string reply = request.substr(0, 7);
+    Put(reply, 0);
+    Put(reply, sent);
+    Put(reply, code == 0 ? 0 : sent);
+    for (std::uint16_t t : pingTimes_) {
+        const std::uint16_t shown = code == 0 ? t : 0;
+        Put(reply, static_cast<std::uint8_t>(shown >> 8));
+        Put(reply, static_cast<std::uint8_t>(shown));
+    }
+    Put(reply, static_cast<std::uint8_t>(code >> 8));
+    Put(reply, static_cast<std::uint8_t>(code));
+    sendReply(8, reply, out);
 }
 
 void ConfigMode::sendReply(std::uint8_t code, const std::string& payload, std::string& out)
@@ -491,6 +571,10 @@ void ConfigMode::writeState() const
         for (int code = 0; code < 256; ++code)
             if (taken_[code])
                 f << "cmd" << code << '=' << taken_[code] << '\n';
+        if (!lastPing_.empty())
+            f << "ping_request=" << Hex(lastPing_) << '\n';
+        if (exitMode_ >= 0)
+            f << "exit_mode=" << exitMode_ << '\n';
     }
     std::rename(tmp.c_str(), stateFile_.c_str());
 }

@@ -22,6 +22,10 @@
 //   --cfg-corrupt CODES         replies with these codes always carry a wrong checksum
 //   --cfg-corrupt-first N       the first N reply frames sent carry a wrong checksum
 //   --cfg-flood N               N bytes of line noise go out before every answer
+//   --ping-codes CODES          result codes of successive pings (comma list, the last repeats;
+//                               default 0): 0 success, 103 no response, others errors
+//   --ping-times MAX,MIN,AVG    response times in ms of a successful ping (default 12,3,7)
+//   --ping-silent               takes the ping command but never answers it
 
 #include <array>
 #include <cstdint>
@@ -64,6 +68,7 @@ private:
     void byte(std::uint8_t b, std::string& out);
     void frameDone(std::string& out);
     void handle(std::uint8_t code, const std::string& payload, std::string& out);
+    void ping(const std::string& request, std::string& out);
     void sendReply(std::uint8_t code, const std::string& payload, std::string& out);
     void sendFrame(std::uint8_t code, const std::string& payload, std::uint16_t packetNo, std::string& out);
     void noise(std::string& out);
@@ -82,6 +87,9 @@ private:
     int dropFirst_ = 0;
     int corruptFirst_ = 0;
     int flood_ = 0;
+    std::vector<int> pingCodes_{0};
+    std::array<std::uint16_t, 3> pingTimes_{12, 3, 7};
+    bool pingSilent_ = false;
 
     // Unit state.
     Image eeprom_{};
@@ -100,6 +108,9 @@ private:
     int repliesSent_ = 0;
     int eepromWrites_ = 0;
     std::array<int, 256> taken_{};
+    int pings_ = 0;
+    std::string lastPing_;  // the last ping request as received
+    int exitMode_ = -1;     // the mode byte of the last exit command
     std::string report_;
 
     // Receiver.
