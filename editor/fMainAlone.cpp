@@ -399,9 +399,7 @@ void fMainAlone::mLegend_Click()
     fLegend::instance().raise();
 }
 
-// Commands of the member popup and the import; their windows come with the device link, the
-// import and the member grid.
-void fMainAlone::MenuImport_Click() {}
+// Commands of the member popup; their windows come with the device link and the member grid.
 void fMainAlone::MenuSDetails_Click() {}
 void fMainAlone::MenuSDownload_Click()
 {

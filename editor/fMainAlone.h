@@ -93,6 +93,11 @@ public:
     // The channel file of a channel name in the project directory.
     static QString ChannelFilePath(const QString& name);
 
+    // ---- import of channel files (ChannelImport.cpp) ----
+    // Imports an older channel file: its members follow the existing ones with `append`, else
+    // replace them.
+    void ImportUxFile(const QString& path, bool append);
+
     // ---- plug-in mode: the LNS database ----
     void SaveLNSDatabase();
 
