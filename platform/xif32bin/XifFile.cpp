@@ -6,7 +6,6 @@
 #include <QSet>
 #include <QStringList>
 
-#include <cctype>
 #include <limits>
 
 namespace xif {
@@ -76,9 +75,9 @@ void ReadProgramIdLine(const QString& line, Interface& result)
             throw Invalid{QStringLiteral("the program ID needs eight two-digit hexadecimal fields; field %1 is \"%2\"")
                               .arg(field + 1)
                               .arg(digits)};
-        if (field < 7 && (line.size() <= field * 3 + 2 || line[field * 3 + 2].isSpace()
-                          || std::isxdigit(static_cast<unsigned char>(line[field * 3 + 2].toLatin1()))))
-            throw Invalid{QStringLiteral("the program ID fields must be separated by one character, such as \":\"")};
+        const qsizetype separator = field * 3 + 2;
+        if (field < 7 && (separator >= line.size() || !QStringLiteral(":.- ").contains(line[separator])))
+            throw Invalid{QStringLiteral("the program ID fields must be separated by one \":\", \".\", \"-\" or blank")};
         result.programId[static_cast<std::size_t>(field)] = static_cast<std::uint8_t>(value);
     }
     if (line.size() > 23 && !line[23].isSpace())
@@ -120,7 +119,8 @@ public:
             properties_[property.object].insert(property.typeIndex);
             result.properties << property;
         } else if (keyword == QLatin1String("NV")) {
-            RequireFieldCount(fields, 5, "NV <input|output> <name> <type> <length>");
+            if (fields.size() != 6)
+                RequireFieldCount(fields, 5, "NV <input|output> <name> <type> <length> [\"<initial value>\"]");
             NetworkVariable variable;
             if (fields[1] == QLatin1String("input"))
                 variable.direction = Direction::Input;
@@ -135,6 +135,8 @@ public:
             if (!ok || length < 1 || length > MaxVariableLength)
                 throw Invalid{QStringLiteral("the length \"%1\" is not from 1 to %2 bytes").arg(fields[4]).arg(MaxVariableLength)};
             variable.length = static_cast<std::uint8_t>(length);
+            if (fields.size() == 6)
+                variable.initialValue = fields[5];
             if (variables_.contains(variable.name))
                 throw Invalid{QStringLiteral("the network variable %1 is declared twice").arg(variable.name)};
             variables_.insert(variable.name);
@@ -200,6 +202,8 @@ ParseResult ParseXif(const QByteArray& text)
             return {std::nullopt, {static_cast<int>(i + 1), invalid.reason}};
         }
     }
+    if (result.objects.isEmpty())
+        return {std::nullopt, {0, QStringLiteral("the file declares no LonMark object")}};
     return {result, {}};
 }
 
@@ -230,6 +234,7 @@ QByteArray EncodeXfb(const Interface& interface)
         PutText(out, variable.name);
         PutText(out, variable.type);
         out << variable.length;
+        PutText(out, variable.initialValue);
     }
     return bytes;
 }
@@ -277,6 +282,7 @@ std::optional<Interface> DecodeXfb(const QByteArray& bytes)
         variable.name = GetText(in);
         variable.type = GetText(in);
         in >> variable.length;
+        variable.initialValue = GetText(in);
         result.variables << variable;
     }
     if (in.status() != QDataStream::Ok || !in.atEnd())

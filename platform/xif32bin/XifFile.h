@@ -8,7 +8,8 @@
 // separated by blanks, texts in double quotes:
 //   OBJECT <index> <type number> "<name>"
 //   CP <object index> <type index> <format name> <type> "<default value>"
-//   NV <input|output> <name> <type> <length in bytes, 1 to 31>
+//   NV <input|output> <name> <type> <length in bytes, 1 to 31> ["<initial value>"]
+// At least one LonMark object is declared.
 //
 // The binary form holds the same declarations, little-endian, texts as a 16-bit byte count and
 // UTF-8 bytes:
@@ -17,7 +18,7 @@
 //   the property count (16 bits), each property: object index, type index (16 bits each), format
 //     name, type, default value;
 //   the variable count (16 bits), each variable: direction (one byte, 0 input, 1 output), name,
-//     type, length (one byte).
+//     type, length (one byte), initial value.
 
 #include <QByteArray>
 #include <QList>
@@ -52,6 +53,7 @@ struct NetworkVariable {
     QString name;
     QString type;
     std::uint8_t length = 0;
+    QString initialValue;
     friend bool operator==(const NetworkVariable&, const NetworkVariable&) = default;
 };
 

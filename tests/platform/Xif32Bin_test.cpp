@@ -72,12 +72,14 @@ TEST(Xif32Bin, ConvertsTheShippedInterfaceFileToItsBinaryForm)
 TEST(Xif32Bin, ReadsTheProgramIdFromTheFifthLineWhenTheFourthIsBlank)
 {
     QTemporaryDir dir;
-    Write(dir.filePath("a.xif"), Header + "   \r\n01:02:03:04:05:06:07:08\r\nNV input nviX count_t 1\r\n");
+    Write(dir.filePath("a.xif"), Header + "   \r\n01-02-03-04-05-06-07-08\r\nOBJECT 0 1 \"O\"\r\n"
+                                          "NV input nviX count_t 1\r\nNV output nvoY text_t 31 \"a b\"\r\n");
     ASSERT_EQ(Convert({dir.filePath("a.xif"), dir.filePath("a.XFB")}).exitCode, 0);
     const auto decoded = xif::DecodeXfb(ReadAll(dir.filePath("a.XFB")));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->programId, (std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(decoded->variables.size(), 1);
+    ASSERT_EQ(decoded->variables.size(), 2);
+    EXPECT_EQ(decoded->variables[1], (xif::NetworkVariable{xif::Direction::Output, "nvoY", "text_t", 31, "a b"}));
 }
 
 TEST(Xif32Bin, RefusesMalformedFilesAndLeavesNoBinaryFile)
@@ -91,6 +93,8 @@ TEST(Xif32Bin, RefusesMalformedFilesAndLeavesNoBinaryFile)
         {"a field that is not hexadecimal", "9F:F0:0A:03:4G:07:0B:15\n", "line 4"},
         {"seven fields", "9F:F0:0A:03:42:07:0B\n", "line 4"},
         {"fields not separated", "9FF00A0342070B15\n", "line 4"},
+        {"another separator", "9F/F0/0A/03/42/07/0B/15\nOBJECT 0 1 \"O\"\n", "line 4"},
+        {"no LonMark object", "9F:F0:0A:03:42:07:0B:15\nNV input nviX t 2\n", ""},
         {"words after the revision", "9F:F0:0A:03:42:07:0B:15 1 extra\n", "line 4"},
         {"an unknown keyword", "9F:F0:0A:03:42:07:0B:15\n\nFOO 1 2\n", "line 6"},
         {"a property of an undeclared object", "9F:F0:0A:03:42:07:0B:15\nCP 0 3 cpX t \"1\"\n", "line 5"},
@@ -128,13 +132,13 @@ TEST(Xif32Bin, FailuresKeepAnExistingBinaryFileAndExitNonZero)
     EXPECT_EQ(Convert({dir.filePath("missing.xif"), xfb}).exitCode, 2);
     EXPECT_EQ(ReadAll(xfb), "earlier");
     EXPECT_EQ(Convert({dir.filePath("bad.xif")}).exitCode, 1);
-    Write(dir.filePath("good.xif"), Header + "9F:F0:0A:03:42:07:0B:15\n");
+    Write(dir.filePath("good.xif"), Header + "9F:F0:0A:03:42:07:0B:15\nOBJECT 0 1 \"O\"\n");
     EXPECT_EQ(Convert({dir.filePath("good.xif"), dir.filePath("no such folder/x.XFB")}).exitCode, 4);
 }
 
 TEST(Xif32Bin, BinaryFormRefusesTruncatedOrForeignBytes)
 {
-    const auto parsed = xif::ParseXif(Header + "9F:F0:0A:03:42:07:0B:15 2\nOBJECT 0 5 \"O\"\nNV input nviX t 2\n");
+    const auto parsed = xif::ParseXif(Header + "9F:F0:0A:03:42:07:0B:15 2\nOBJECT 0 5 \"O\"\nNV input nviX t 2 \"1\"\n");
     ASSERT_TRUE(parsed.interface.has_value());
     const QByteArray bytes = xif::EncodeXfb(*parsed.interface);
     EXPECT_EQ(xif::DecodeXfb(bytes), parsed.interface);
