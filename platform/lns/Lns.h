@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 
 namespace lns {
@@ -248,6 +249,9 @@ public:
     // The device whose interface holds the object (nothing for a template's object).
     AppDevice OwnerDevice() const;
     ComponentApps ComponentApplications() const;
+    // The network variables of the object ("nviPingReq", "nvoPingRes", ... of the unit's
+    // configuration object).
+    Collection<NetworkVariable> NetworkVariables() const;
 
 private:
     using Object::Object;
@@ -487,6 +491,8 @@ private:
     bool open_ = false;
     NetworkInterface activeNi_;
     std::shared_ptr<detail::Store> serverStore_;  // the server-wide component applications
+    // The open network databases, so that every handle into one network shares its state.
+    std::map<QString, std::weak_ptr<detail::Store>> networkStores_;
 };
 
 // Building and reading back whole networks, for lnsctl and for test fixtures. The JSON form is

@@ -1,0 +1,187 @@
+#include "platform/lns/Store.h"
+
+#include <QSqlError>
+#include <QThread>
+
+#include <atomic>
+
+namespace lns::detail {
+
+namespace {
+
+std::atomic<int> nextStore{1};
+
+// Every table of a network database. The object server's own database uses the same layout
+// (only its component applications are filled).
+const char* const SchemaStatements[] = {
+    "CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS channels (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, pos INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS subsystems (id INTEGER PRIMARY KEY, name TEXT NOT NULL, parent_id INTEGER NOT NULL,"
+    " pos INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS devices (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, channel_id INTEGER NOT NULL,"
+    " subsystem_id INTEGER NOT NULL, program_id TEXT NOT NULL, neuron_id TEXT NOT NULL, commissioned INTEGER NOT NULL,"
+    " reachable INTEGER NOT NULL, state INTEGER NOT NULL, is_ni INTEGER NOT NULL, mac TEXT NOT NULL,"
+    " product TEXT NOT NULL, pos INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS records (id INTEGER PRIMARY KEY, owner_kind TEXT NOT NULL, owner_id INTEGER NOT NULL,"
+    " key TEXT NOT NULL, v1 TEXT NOT NULL, v2 TEXT NOT NULL, v3 TEXT NOT NULL, UNIQUE(owner_kind, owner_id, key))",
+    "CREATE TABLE IF NOT EXISTS templates (id INTEGER PRIMARY KEY, name TEXT NOT NULL, program_id TEXT NOT NULL,"
+    " kind INTEGER NOT NULL, xif TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS lmobjects (id INTEGER PRIMARY KEY, owner_kind TEXT NOT NULL, owner_id INTEGER NOT NULL,"
+    " idx INTEGER NOT NULL, type INTEGER NOT NULL, name TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS lmobjects_owner ON lmobjects(owner_kind, owner_id)",
+    "CREATE TABLE IF NOT EXISTS cps (id INTEGER PRIMARY KEY, lmo_id INTEGER NOT NULL, type_index INTEGER NOT NULL,"
+    " format_name TEXT NOT NULL, type_name TEXT NOT NULL, size INTEGER NOT NULL, value TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS cps_lmo ON cps(lmo_id)",
+    "CREATE TABLE IF NOT EXISTS nvs (id INTEGER PRIMARY KEY, owner_kind TEXT NOT NULL, owner_id INTEGER NOT NULL,"
+    " lmo_idx INTEGER NOT NULL, name TEXT NOT NULL, direction TEXT NOT NULL, type_name TEXT NOT NULL,"
+    " value TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS nvs_owner ON nvs(owner_kind, owner_id)",
+    "CREATE TABLE IF NOT EXISTS unit_state (device_id INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,"
+    " PRIMARY KEY(device_id, key))",
+    "CREATE TABLE IF NOT EXISTS routers (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, flags INTEGER NOT NULL,"
+    " unit_id INTEGER NOT NULL, program_id TEXT NOT NULL, near_channel INTEGER NOT NULL, near_neuron TEXT NOT NULL,"
+    " near_name TEXT NOT NULL, far_channel INTEGER NOT NULL, far_neuron TEXT NOT NULL, far_name TEXT NOT NULL,"
+    " pos INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS router_subsystems (router_id INTEGER NOT NULL, subsystem_id INTEGER NOT NULL,"
+    " pos INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS compapps (id INTEGER PRIMARY KEY, owner_kind TEXT NOT NULL, owner_id INTEGER NOT NULL,"
+    " name TEXT NOT NULL, program_identifier TEXT NOT NULL, object_type INTEGER NOT NULL, command INTEGER NOT NULL,"
+    " description TEXT NOT NULL, version TEXT NOT NULL, manufacturer TEXT NOT NULL, default_action INTEGER NOT NULL)",
+};
+
+}  // namespace
+
+Store::Store(QString path, QString folder, ObjectServer* server, bool create)
+    : path_(std::move(path)), folder_(std::move(folder)), server_(server),
+      connectionPrefix_(QStringLiteral("lns-store-%1").arg(nextStore++))
+{
+    Db();
+    if (create)
+        CreateSchema();
+}
+
+Store::~Store()
+{
+    for (const QString& name : connections_) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isValid())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+QSqlDatabase Store::Db()
+{
+    const QString name = connectionPrefix_ + QLatin1Char('@')
+        + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name, false);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    connections_.push_back(name);
+    db.setDatabaseName(path_);
+    // Another process may hold the write lock for a moment: wait for it rather than fail.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        throw LnsError(static_cast<int>(ErrorNumber::Database),
+                       QStringLiteral("Cannot open the network database %1: %2").arg(path_, db.lastError().text()));
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return db;
+}
+
+void Store::CreateSchema()
+{
+    Write([&] {
+        for (const char* sql : SchemaStatements)
+            Exec(QString::fromLatin1(sql));
+    });
+}
+
+QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q(Db());
+    if (!q.prepare(sql))
+        throw LnsError(static_cast<int>(ErrorNumber::Database),
+                       QStringLiteral("The network database cannot run a query: %1").arg(q.lastError().text()));
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw LnsError(static_cast<int>(ErrorNumber::Database),
+                       QStringLiteral("The network database failed: %1").arg(q.lastError().text()));
+    return q;
+}
+
+std::optional<QVariant> Store::Scalar(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = Exec(sql, binds);
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0);
+}
+
+std::vector<Row> Store::Rows(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = Exec(sql, binds);
+    std::vector<Row> rows;
+    while (q.next())
+        rows.push_back({q.value(0).toLongLong(), q.value(1).toString()});
+    return rows;
+}
+
+void Store::Write(const std::function<void()>& change)
+{
+    if (depth_ > 0) {
+        ++depth_;
+        try {
+            change();
+        } catch (...) {
+            --depth_;
+            throw;
+        }
+        --depth_;
+        return;
+    }
+    // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy time-out), so a
+    // transaction never has to upgrade a read lock that another writer has made stale.
+    Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    depth_ = 1;
+    try {
+        change();
+        depth_ = 0;
+        Exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        depth_ = 0;
+        try {
+            Exec(QStringLiteral("ROLLBACK"));
+        } catch (const LnsError&) {
+        }
+        throw;
+    }
+}
+
+QString Store::Meta(const QString& key, const QString& fallback)
+{
+    const auto v = Scalar(QStringLiteral("SELECT value FROM meta WHERE key=?"), {key});
+    return v ? v->toString() : fallback;
+}
+
+void Store::SetMeta(const QString& key, const QString& value)
+{
+    Write([&] {
+        Exec(QStringLiteral("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value=excluded.value"),
+             {key, value});
+    });
+}
+
+Store& StoreOf(const Object& o)
+{
+    auto store = Store::Of(o);
+    if (!store)
+        throw LnsError(static_cast<int>(ErrorNumber::NotOpen), QStringLiteral("The object refers to nothing"));
+    return *store;
+}
+
+}  // namespace lns::detail

@@ -1,0 +1,91 @@
+#pragma once
+// One open network database (or the object server's own database), shared by every handle into
+// it. Each thread gets its own connection; every change runs in one immediate transaction, so
+// that two processes writing at once wait for each other instead of failing or losing a change.
+
+#include "platform/lns/Lns.h"
+
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace lns::detail {
+
+// The program ID of the Hov Ux units that are simulated behind their devices.
+inline const QString UnitProgramId = QStringLiteral("9FF00A0342070B15");
+// Routers the stand-in creates without an explicit program ID carry this one.
+inline const QString DefaultRouterProgramId = QStringLiteral("8000010101000000");
+
+struct Row {
+    std::int64_t id = 0;
+    QString name;
+};
+
+class Store {
+public:
+    // path: the database file. server: where service-pin messages go (may be null).
+    Store(QString path, QString folder, ObjectServer* server, bool create);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const QString& Path() const { return path_; }
+    const QString& Folder() const { return folder_; }
+    ObjectServer* Server() const { return server_; }
+
+    // Runs one SQL statement with bound values; throws LnsError(Database) when it fails.
+    QSqlQuery Exec(const QString& sql, const QVariantList& binds = {});
+    // The first column of the first row, or nullopt when there is no row.
+    std::optional<QVariant> Scalar(const QString& sql, const QVariantList& binds = {});
+    std::vector<Row> Rows(const QString& sql, const QVariantList& binds = {});
+    // Runs `change` inside one immediate transaction (nested calls join the outer one).
+    void Write(const std::function<void()>& change);
+
+    QString Meta(const QString& key, const QString& fallback = {});
+    void SetMeta(const QString& key, const QString& value);
+
+    // Open state of the network and of its system, kept for this process only.
+    bool networkOpen = false;
+    bool systemOpen = false;
+
+    template <class T> static T Make(const std::shared_ptr<Store>& store, Kind kind, std::int64_t id, QString key = {})
+    {
+        return T(store, kind, id, std::move(key));
+    }
+    static std::shared_ptr<Store> Of(const Object& o) { return o.store_; }
+    static std::int64_t IdOf(const Object& o) { return o.id_; }
+    static const QString& KeyOf(const Object& o) { return o.key_; }
+    // The one store of a network database file for all handles of that object server.
+    static std::shared_ptr<Store> NetworkStoreOf(ObjectServer& server, const QString& path);
+
+private:
+    QSqlDatabase Db();
+    void CreateSchema();
+
+    QString path_;
+    QString folder_;
+    QPointer<ObjectServer> server_;
+    QString connectionPrefix_;
+    std::vector<QString> connections_;
+    int depth_ = 0;
+};
+
+struct XifInterface;
+// Replaces the interface of a template or device (ownerKind "template" / "device") by the one an
+// interface description gives; runs inside the caller's transaction.
+void FillInterface(Store& s, const QString& ownerKind, std::int64_t owner, const XifInterface& xif);
+// A template's interface as an interface description.
+XifInterface TemplateInterface(Store& s, std::int64_t templateId);
+// Elements of an array property as stored (a JSON array text) and back.
+QStringList Elements(const QString& stored, int size);
+QString StoredElements(const QStringList& elements);
+
+// A handle's store, or LnsError(NotOpen) for a handle that refers to nothing.
+Store& StoreOf(const Object& o);
+
+}  // namespace lns::detail
