@@ -2,7 +2,7 @@
 
 #include "core/Addresses.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "core/LnsValues.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -149,7 +149,7 @@ std::uint8_t GetMemberSyncStatus(int index, bool askUnit)
         return static_cast<std::uint8_t>(member.DownLoaded);
 
     // A member without an LNS device counts as not commissioned.
-    if (!member.Device || !member.Device->IsCommissioned()) {
+    if (!IsCommissioned(member.Device)) {
         if (member.FactoryCrc == member.UnitCrc && !IsZero(member.FactoryCrc))
             return code(SyncStatusCode::FactorySettings);
         if (member.ExpectedCrc == member.UnitCrc)
@@ -158,7 +158,7 @@ std::uint8_t GetMemberSyncStatus(int index, bool askUnit)
     }
 
     if (askUnit) {
-        const QString text = member.Device->ReadNvValue(QStringLiteral("nvoCfgCrc"));
+        const QString text = ReadNvValue(member.Device, QStringLiteral("nvoCfgCrc"));
         if (text == QLatin1String("Error"))
             return code(SyncStatusCode::Unknown);
         const auto crc = ParseIp(text);

@@ -2,13 +2,12 @@
 // The one channel that Kestra_Fin edits, its members, the shared value codes and the
 // program-wide state that several parts of the program read and write.
 
+#include "platform/lns/Lns.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <memory>
-
-class MemberDevice;
 
 // Four bytes in written order: the first byte is the first number of the dotted text.
 // A member's three configuration CRCs are kept in the same record.
@@ -64,7 +63,7 @@ inline constexpr std::uint8_t WholeRow = 127;
 inline constexpr int MaxMembers = 96;
 
 struct MemberRecord {
-    std::shared_ptr<MemberDevice> Device;  // the member's LNS device; empty in stand-alone use
+    lns::AppDevice Device;  // the member's LNS device; nothing in stand-alone use
     QString Name;
     IpAddress HostIp;
     IpAddress SubnetMask;

@@ -1,6 +1,7 @@
 #include "core/Registration.h"
 
 #include "core/CRegistry.h"
+#include "core/PlugInCommands.h"
 #include "platform/registry/Registry.h"
 #include "platform/startmode/StartMode.h"
 #include "platform/ui/MsgBox.h"
@@ -18,19 +19,6 @@ bool CheckOnly = false;
 bool PlugInRegistered = false;
 
 namespace {
-
-// The text before the first `delimiter`, unchanged; `rest` gets the text after it without
-// blanks at either end (empty when the delimiter does not occur).
-QString SplitFirst(const QString& text, const QString& delimiter, QString& rest)
-{
-    const qsizetype at = text.indexOf(delimiter);
-    if (at < 0) {
-        rest.clear();
-        return text;
-    }
-    rest = text.mid(at + delimiter.size()).trimmed();
-    return text.left(at);
-}
 
 // The leading decimal number of a text (blanks before it skipped), 0 when there is none; a
 // number beyond the 16-bit range is held at its limit.

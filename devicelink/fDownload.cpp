@@ -4,7 +4,7 @@
 #include "core/CfgImage.h"
 #include "core/ChannelView.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "core/LnsValues.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownloadStat.h"
 #include "editor/fMainAlone.h"
@@ -146,7 +146,7 @@ bool fDownload::LonWorksOffered() const
 {
     for (int i = 1; i <= CurrentChannel.MemberCount; ++i) {
         const MemberRecord& m = Member(i);
-        if (!m.Device || !m.Device->IsCommissioned())
+        if (!IsCommissioned(m.Device))
             return false;
     }
     return FirstRouterIntoChannel(CurrentChannel.Name).has_value();
@@ -418,7 +418,7 @@ bool fDownload::SerialDownload(int i)
 void fDownload::WriteMemberToLns(int i)
 {
     BuildMemberCfgImage(i);
-    LnsDownload(Member(i).Device.get(), true);
+    LnsDownload(Member(i).Device, true);
     fComm::Instance().delay(750);
 }
 
@@ -436,8 +436,8 @@ bool fDownload::LnsRoadDownload(int i)
         return false;
     }
     try {
-        if (m.Device) {
-            const QString text = m.Device->ReadNvValue(QStringLiteral("nvoMacAddress"));
+        if (!m.Device.IsNothing()) {
+            const QString text = ReadNvValue(m.Device, QStringLiteral("nvoMacAddress"));
             if (text != QLatin1String("Error")) {
                 if (const auto mac = ParseMac(text, false)) {
                     CfgImage.Mac = *mac;
@@ -454,7 +454,7 @@ bool fDownload::LnsRoadDownload(int i)
             SetMousePointer(MousePointer::Default);
             return true;
         }
-        if (!LnsDownload(m.Device.get(), true)) {
+        if (!LnsDownload(m.Device, true)) {
             fDownloadStat::instance().hide();
             return false;
         }
@@ -467,7 +467,7 @@ bool fDownload::LnsRoadDownload(int i)
 
 // Writing the image into the unit's configuration properties belongs to the LNS link, which
 // this version does not have: nothing is written and the write counts as failed.
-bool fDownload::LnsDownload(MemberDevice* /*A_Device*/, bool /*CfgValid*/)
+bool fDownload::LnsDownload(const lns::AppDevice& /*A_Device*/, bool /*CfgValid*/)
 {
     qWarning("LonWorks download is not available in this version");
     return false;

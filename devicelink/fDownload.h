@@ -5,6 +5,8 @@
 // are complete, and after each member records what the unit now holds (CRCs, stored download
 // state, synchronization state) and lets the main window repaint the member's row.
 
+#include "platform/lns/Lns.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -20,7 +22,6 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class MemberDevice;
 
 class fDownload : public QWidget {
     Q_OBJECT
@@ -42,7 +43,7 @@ public:
     void RxNeuronId(const QString& NeuronId);
     // Router and LNS writes: not available in this version (see the .cpp).
     bool ChannelMatchRtr(const QString& mbr);
-    bool LnsDownload(MemberDevice* A_Device, bool CfgValid);
+    bool LnsDownload(const lns::AppDevice& A_Device, bool CfgValid);
 
     int CurrentMember() const { return member_; }
     QString ReceivedNeuronId() const { return neuronId_; }

@@ -3,7 +3,7 @@
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "core/LnsValues.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/MsgBox.h"
@@ -109,8 +109,8 @@ void PaintCell(fMainAlone& frm, int n, int col)
     switch (col) {
     case ColName:
         fg.setTextMatrix(n, col, m.Name);
-        if (IsPlugInMode() && m.Device)
-            fg.setCellBackColor(n, col, m.Device->IsCommissioned() ? Commissioned : NotCommissioned);
+        if (IsPlugInMode() && !m.Device.IsNothing())
+            fg.setCellBackColor(n, col, IsCommissioned(m.Device) ? Commissioned : NotCommissioned);
         break;
     case ColHost:
         fg.setTextMatrix(n, col, IpToStr(m.HostIp, 1));

@@ -2,7 +2,7 @@
 
 #include "core/Addresses.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "core/LnsValues.h"
 #include "editor/HbCombo.h"
 #include "editor/IpBoxLarge.h"
 #include "editor/IpCombo.h"
@@ -47,18 +47,6 @@ bool Contains(const QWidget* outer, const QWidget* inner)
 int MemberCount()
 {
     return std::clamp<int>(CurrentChannel.MemberCount, 0, MaxMembers);
-}
-
-// The device's commissioned flag; a device that cannot tell counts as not commissioned.
-bool IsCommissioned(const MemberRecord& member)
-{
-    if (!member.Device)
-        return false;
-    try {
-        return member.Device->IsCommissioned();
-    } catch (...) {
-        return false;
-    }
 }
 
 }  // namespace
@@ -245,7 +233,7 @@ void MemberGridEditing::fg_RightMouseDown(int row, int col, const QPoint& global
 
     // Device commands reach a unit only through its commissioned LNS device.
     const int n = CurrentMember();
-    const bool commissioned = IsPlugInMode() && n > 0 && IsCommissioned(CurrentChannel.Members[n]);
+    const bool commissioned = IsPlugInMode() && n > 0 && IsCommissioned(CurrentChannel.Members[n].Device);
     for (const char* name : {"MenuSWink", "MenuSPulse", "MenuSReboot"})
         frm.menuAction(name)->setEnabled(commissioned);
 

@@ -9,6 +9,7 @@
 #include "devicelink/fCommSelect.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
+#include "devicelink/fServiceButton.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/MemberGridEditing.h"
 #include "editor/fAbout.h"
@@ -46,9 +47,6 @@ fMainAlone::ExitHook& exitHook()
 }
 
 bool ending = false;  // EndPlugIn is running
-
-// Plug-in objects alive; the count comes with the plug-in class. None in stand-alone use.
-int PlugInInstanceCount() { return 0; }
 
 }  // namespace
 
@@ -99,6 +97,8 @@ fMainAlone::~fMainAlone()
 {
     if (CurrentView() == this)
         SetChannelView(nullptr);
+    if (CurrentLnsCommandTarget() == this)
+        SetLnsCommandTarget(nullptr);
 }
 
 // ---- controls --------------------------------------------------------------------------------
@@ -188,6 +188,7 @@ void fMainAlone::Form_Load()
     ConnectChannelWideControls();
     ConnectChannelFiles();
     SetChannelView(this);
+    SetLnsCommandTarget(this);
 
     // 7. The COM port choice, loaded unseen.
     LoadCommSelectUnseen();
@@ -232,9 +233,12 @@ void fMainAlone::Form_Load()
         CurrentChannel.Members[n].DownLoaded = static_cast<std::int16_t>(SyncStatusCode::Unknown);
 }
 
-// The hidden window that hosts the LNS object server's events (ServicePinMode 0); it comes with
-// the router map.
-void fMainAlone::CreateServiceButtonHost() {}
+// The hidden window that hosts the LNS object server; its service-pin messages now go to the
+// unit's own Neuron ID wait.
+void fMainAlone::CreateServiceButtonHost()
+{
+    fServiceButton::instance().ServicePinMode = 0;
+}
 
 // Loading the COM port choice unseen reads the stored port into ComPortNumber; on a machine
 // without a serial port it says so and ends the program there.
@@ -260,7 +264,7 @@ void fMainAlone::Form_Activate()
 
 void fMainAlone::RefuseStart()
 {
-    if (PlugInInstanceCount() != 0)
+    if (InstanceCount != 0)
         hide();
     else
         EndPlugIn();
@@ -283,6 +287,8 @@ void fMainAlone::closeEvent(QCloseEvent* event)
     event->accept();
     if (CurrentView() == this)
         SetChannelView(nullptr);
+    if (CurrentLnsCommandTarget() == this)
+        SetLnsCommandTarget(nullptr);
     if (instance_ == this)
         instance_ = nullptr;
     deleteLater();
@@ -340,10 +346,32 @@ void fMainAlone::EndPlugIn()
     if (ending)
         return;  // the window's unload, reached from step 6 below
     ending = true;
-    // 1. to 5. The LonMark object and device of a LonMark-object command, the LNS system,
-    //    network and object server and their flags go with the LNS layer.
+    // 1. The LonMark object and device of a LonMark-object command.
     if (instance_)
         instance_->ReleaseLnsReferences();
+    // 2. to 5. The LNS system, network and object server; every failure is ignored.
+    const auto ignoringFailure = [](const auto& step) {
+        try {
+            step();
+        } catch (const std::exception&) {
+        }
+    };
+    ignoringFailure([] {
+        if (!LnsSystem.IsNothing() && LnsSystem.IsOpen())
+            LnsSystem.Close();
+    });
+    LnsSystem = {};
+    ignoringFailure([] {
+        if (!LnsNetwork.IsNothing() && LnsNetwork.IsOpen())
+            LnsNetwork.Close();
+    });
+    LnsNetwork = {};
+    ignoringFailure([] {
+        if (ObjectServer != nullptr && ObjectServer->IsOpen())
+            ObjectServer->Close();
+    });
+    ServerOpen = false;
+    SystemOpen = false;
     // 6. Unload the window (its own unload comes back here and is skipped above).
     if (instance_ && !instance_->unloading_)
         unload();

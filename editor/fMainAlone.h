@@ -14,6 +14,7 @@
 // controls) and ProjectChannels.cpp (channel files in the project directory).
 
 #include "core/ChannelView.h"
+#include "core/LnsGlobals.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -35,7 +36,7 @@ namespace Ui {
 class fMainAlone;
 }
 
-class fMainAlone : public QMainWindow, public ChannelView {
+class fMainAlone : public QMainWindow, public ChannelView, public LnsCommandTarget {
     Q_OBJECT
 public:
     // The one window: created and loaded on first use.
@@ -100,6 +101,11 @@ public:
 
     // ---- plug-in mode: the LNS database ----
     void SaveLNSDatabase();
+
+    // ---- plug-in mode: the command entry points of a "Configure" request ----
+    void ProcessChannelCommand(const lns::Channel& TheChannel, int Commandid) override;
+    void ProcessDeviceCommand(const lns::AppDevice& TheDevice, int Commandid) override;
+    void ProcessLonMarkObjectCommand(const lns::LonMarkObject& TheLMObject, int Commandid) override;
 
     // ---- ChannelView: what the channel core asks of the window while it loads a channel ----
     void HideMemberGrid() override;

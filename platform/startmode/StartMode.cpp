@@ -20,6 +20,17 @@ void UseOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+QString QuoteExecArgument(const QString& argument)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
 bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error)
 {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
@@ -31,7 +42,7 @@ bool WriteBusActivationFile(const QString& busName, const QString& program, QStr
         error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(busName, program).toUtf8());
+    file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(busName, QuoteExecArgument(program)).toUtf8());
     if (!file.commit()) {
         error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
         return false;

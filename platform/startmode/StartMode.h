@@ -14,6 +14,10 @@ bool StartedByComServer(const QStringList& arguments);
 // message boxes then go to standard error. Call before the application object is created.
 void UseOffscreenWithoutDisplay();
 
+// One argument of an activation file's Exec line: in double quotes, with '"', '`', '$' and '\'
+// escaped by a backslash, so that a program path with blanks stays one argument.
+QString QuoteExecArgument(const QString& argument);
+
 // Registers the program with the session bus as the server of `busName`: writes the activation
 // file "<busName>.service" under $XDG_DATA_HOME/dbus-1/services (XDG_DATA_HOME defaulting to
 // ~/.local/share) naming `program`. Returns false with `error` set when it cannot be written.

@@ -89,3 +89,16 @@ int PixelsToTwips(int pixels)
 {
     return static_cast<int>(pixels * 1440.0 / logicalDpi() + 0.5);
 }
+
+float TwipsPerPixelX()
+{
+    return static_cast<float>(1440.0 / logicalDpi());
+}
+
+float TwipsPerPixelY()
+{
+    double dpi = 96.0;
+    if (auto* screen = QGuiApplication::primaryScreen())
+        dpi = screen->logicalDotsPerInchY();
+    return static_cast<float>(1440.0 / dpi);
+}

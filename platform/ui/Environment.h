@@ -35,3 +35,6 @@ ShellOpener SetShellOpener(ShellOpener opener);
 // logical resolution (96 dpi when no screen is known).
 int TwipsToPixels(int twips);
 int PixelsToTwips(int pixels);
+// Twips per screen pixel, horizontally and vertically (15 at 96 dpi).
+float TwipsPerPixelX();
+float TwipsPerPixelY();

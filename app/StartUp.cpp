@@ -1,13 +1,20 @@
-#include "core/StartUp.h"
+#include "app/StartUp.h"
 
 #include "core/DeviceResources.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
-#include "core/fRegisterPlugIn.h"
+#include "app/PlugInHosts.h"
+#include "app/PlugInServer.h"
+#include "app/fRegisterPlugIn.h"
 #include "editor/fMainAlone.h"
 #include "platform/startmode/StartMode.h"
 
 #include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -28,6 +35,7 @@ QString CommandLine(const QStringList& arguments)
 
 StartOutcome Main(const QStringList& arguments)
 {
+    RegisterPlugInHosts();
     // 1. Started to serve the plug-in class: wait for the LNS application's calls.
     if (StartedByComServer(arguments)) {
         AppStartMode = 1;
@@ -64,7 +72,28 @@ int RunKestraFin(int argc, char* argv[])
     const StartOutcome outcome = Main(QApplication::arguments().mid(1));
     if (!outcome.runEvents)
         return outcome.exitCode;
+
+    // Plug-in mode: the LNS application waits for the bus name, so it is taken before anything
+    // else happens; the plug-in objects then arrive as calls.
+    std::unique_ptr<PlugInServer> server;
+    if (IsPlugInMode()) {
+        server = std::make_unique<PlugInServer>(PlugInServer::Bus());
+        QString error;
+        if (!server->Start(error)) {
+            std::fprintf(stderr, "Kestra_Fin: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
     const int status = QApplication::exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (server) {
+        // The answer to the call that ended the program (the last Release) is on its way: a
+        // round trip to the bus behind it makes sure it has left before the process does.
+        QDBusConnection bus = PlugInServer::Bus();
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+                 QDBus::Block, 2000);
+        server.reset();
+    }
     return status;
 }

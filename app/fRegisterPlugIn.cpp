@@ -1,4 +1,4 @@
-#include "core/fRegisterPlugIn.h"
+#include "app/fRegisterPlugIn.h"
 
 #include "ui_fRegisterPlugIn.h"
 
