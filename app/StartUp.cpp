@@ -2,6 +2,7 @@
 
 #include "core/DeviceResources.h"
 #include "core/Globals.h"
+#include "core/LNSPlugInAPI.h"
 #include "core/Registration.h"
 #include "app/PlugInHosts.h"
 #include "app/PlugInServer.h"
@@ -86,6 +87,7 @@ int RunKestraFin(int argc, char* argv[])
     }
     const int status = QApplication::exec();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DropLnsReferences();
     if (server) {
         // The answer to the call that ended the program (the last Release) is on its way: a
         // round trip to the bus behind it makes sure it has left before the process does.

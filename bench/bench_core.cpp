@@ -6,12 +6,16 @@
 #include "core/CfgImage.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "platform/lns/Lns.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -38,11 +42,31 @@ void MakeFullChannel()
     }
 }
 
-class CommissionedUnit : public MemberDevice {
-public:
-    bool IsCommissioned() const override { return true; }
-    QString ReadNvValue(const QString&) override { return QStringLiteral("1.2.3.4"); }
-};
+// 96 commissioned units on one channel of a network in `folder`; their devices, in order.
+std::vector<lns::AppDevice> CommissionedUnits(const QString& folder, lns::ObjectServer& server)
+{
+    QJsonArray devices;
+    for (int n = 1; n <= MaxMembers; ++n)
+        devices.append(QJsonObject{{"name", QString("Unit %1").arg(n)}, {"channel", "Plant"}, {"subsystem", "Sub"},
+                                   {"programId", "9FF00A0342070B15"}, {"commissioned", true},
+                                   {"productName", "Hov Ux 2.0"}, {"mac", QString("0.10.158.133.18.%1").arg(n)},
+                                   {"neuronId", QString("04A1B2C3D4%1").arg(n, 2, 16, QChar('0'))}});
+    lns::CreateNetwork(folder, QJsonObject{{"name", "Bench"},
+                                           {"networkInterface", QJsonObject{{"name", "NI"}, {"channel", "Backbone"}}},
+                                           {"channels", QJsonArray{"Backbone", "Plant"}},
+                                           {"subsystems", QJsonArray{QJsonObject{{"name", "Sub"}}}},
+                                           {"devices", devices}});
+    server.Open();
+    lns::Network network = server.Networks().Item("Bench");
+    network.Open();
+    lns::System system = network.Systems().Item(1);
+    system.Open();
+    const auto found = system.Subsystems().Item(1).AppDevices();
+    std::vector<lns::AppDevice> units;
+    for (int n = 1; n <= found.Count(); ++n)
+        units.push_back(found.Item(n));
+    return units;
+}
 
 void BM_SaveChannelFile96(benchmark::State& state)
 {
@@ -66,14 +90,18 @@ void BM_LoadChannelFile96(benchmark::State& state)
 BENCHMARK(BM_LoadChannelFile96)->Unit(benchmark::kMicrosecond);
 
 // Expected CRC and the state each of the 96 members, stand-alone (stored state) and in plug-in
-// mode with commissioned devices (stored unit CRC compared).
+// mode with commissioned devices (their commissioned flag read from the network, the stored
+// unit CRC compared).
 void BM_CrcAndSyncState96(benchmark::State& state)
 {
     MakeFullChannel();
     const bool plugIn = state.range(0) != 0;
     AppStartMode = plugIn ? 1 : 0;
+    QTemporaryDir dir;
+    lns::ObjectServer server(dir.path());
+    const std::vector<lns::AppDevice> units = plugIn ? CommissionedUnits(dir.path(), server) : std::vector<lns::AppDevice>{};
     for (int n = 1; n <= MaxMembers; ++n) {
-        CurrentChannel.Members[n].Device = plugIn ? std::make_shared<CommissionedUnit>() : nullptr;
+        CurrentChannel.Members[n].Device = plugIn ? units.at(static_cast<std::size_t>(n - 1)) : lns::AppDevice{};
         CurrentChannel.Members[n].UnitCrc = MakeIp(1, 2, 3, 4);
         CurrentChannel.Members[n].FactoryCrc = GetFactoryCfgCrc(CurrentChannel.Members[n].Mac);
     }
@@ -86,6 +114,8 @@ void BM_CrcAndSyncState96(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     AppStartMode = 0;
+    for (int n = 1; n <= MaxMembers; ++n)
+        CurrentChannel.Members[n].Device = {};
 }
 BENCHMARK(BM_CrcAndSyncState96)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

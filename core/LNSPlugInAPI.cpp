@@ -73,6 +73,14 @@ double PixelsToTwipsSingle(std::int32_t pixels, float factor)
 
 }  // namespace
 
+void DropLnsReferences()
+{
+    for (MemberRecord& member : CurrentChannel.Members)
+        member.Device = {};
+    LnsSystem = {};
+    LnsNetwork = {};
+}
+
 void SetRegisterHook(std::function<void()> hook) { registerHook = std::move(hook); }
 
 std::int32_t TwipsToWholePixels(double twips, float twipsPerPixel)

@@ -65,6 +65,11 @@ private:
     bool released_ = false;
 };
 
+// Lets go of every LNS handle the program holds (the members' devices, the system, the
+// network) without closing anything; the program's end does this while the database layer
+// still exists.
+void DropLnsReferences();
+
 // What "Register" (command 50) runs: the registration of the component applications. Empty
 // until the program wires it.
 void SetRegisterHook(std::function<void()> hook);

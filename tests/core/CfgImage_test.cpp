@@ -1,7 +1,7 @@
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "tests/support/TestNetwork.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
@@ -198,21 +198,19 @@ TEST(CfgImage, CrcsCoverTheWholeImage)
     EXPECT_NE(GetMemberCfgCrc(1), crcA);
 }
 
-class FakeDevice : public MemberDevice {
-public:
-    FakeDevice(bool commissioned, QString value) : commissioned_(commissioned), value_(std::move(value)) {}
-    bool IsCommissioned() const override { return commissioned_; }
-    QString ReadNvValue(const QString& name) override
-    {
-        reads << name;
-        return value_;
-    }
-    QStringList reads;
-
-private:
-    bool commissioned_;
-    QString value_;
-};
+// The units behind the members: "nvoCfgCrc" holds the text each answers; "Silent" answers a
+// CRC no case expects, so that a unit read where none should happen shows in UnitCrc.
+QJsonObject SyncUnits()
+{
+    auto unit = [](const char* name, const char* crc, bool commissioned = true, bool reachable = true) {
+        return QJsonObject{{"name", name}, {"commissioned", commissioned}, {"reachable", reachable},
+                           {"variables", QJsonObject{{"nvoCfgCrc", crc}}}};
+    };
+    return TestNetwork::OneChannel({unit("NotCommissioned", "8.8.8.8", false), unit("Silent", "8.8.8.8"),
+                                    unit("Unreachable", "1.1.1.1", true, false), unit("1.1.1.1", "1.1.1.1"),
+                                    unit("2 . 2 . 2 . 2", "2 . 2 . 2 . 2"), unit("3.3.3.3", "3.3.3.3"),
+                                    unit("7.7.7.7", "7.7.7.7"), unit("1.2.3.4.5", "1.2.3.4.5")});
+}
 
 struct SyncCase {
     const char* name;
@@ -231,6 +229,7 @@ struct SyncCase {
 // ExpectedCrc 1.1.1.1, FactoryCrc 2.2.2.2 unless the case's name says both are 3.3.3.3.
 TEST(CfgImage, SyncStateDecisionTable)
 {
+    TestNetwork network(SyncUnits());
     const SyncCase cases[] = {
         {"file loading", true, true, true, 3, 2, true, "1.1.1.1", "0.0.0.0", 2, "0.0.0.0"},
         {"no host address", true, false, false, 3, 2, true, "1.1.1.1", "1.1.1.1", 2, "1.1.1.1"},
@@ -263,21 +262,21 @@ TEST(CfgImage, SyncStateDecisionTable)
         m.ExpectedCrc = both ? MakeIp(3, 3, 3, 3) : MakeIp(1, 1, 1, 1);
         m.FactoryCrc = both ? MakeIp(3, 3, 3, 3) : MakeIp(2, 2, 2, 2);
         m.UnitCrc = *ParseIp(c.unitCrc);
-        std::shared_ptr<FakeDevice> device;
-        if (c.device)
-            device = std::make_shared<FakeDevice>(c.device == 2, c.unitText);
+        lns::AppDevice device;
+        if (c.device == 1)
+            device = network.device("NotCommissioned");
+        else if (c.device == 2)
+            device = network.device(QString(c.unitText).isEmpty() ? QStringLiteral("Silent")
+                                    : QString(c.unitText) == "Error" ? QStringLiteral("Unreachable")
+                                                                     : QString(c.unitText));
         m.Device = device;
         AppStartMode = c.plugIn ? 1 : 0;
         FileLoading = c.fileLoading;
 
         EXPECT_EQ(GetMemberSyncStatus(1, c.askUnit), c.expected);
         EXPECT_EQ(m.UnitCrc, *ParseIp(c.unitCrcAfter));
-        // Only a commissioned device in plug-in mode is ever asked, and only when told to.
-        const bool asked = c.plugIn && !c.fileLoading && c.hasHost && c.device == 2 && c.askUnit;
-        if (device) {
-            EXPECT_EQ(device->reads, asked ? QStringList{"nvoCfgCrc"} : QStringList{});
-        }
     }
+    CurrentChannel = ChannelRecord{};
     AppStartMode = 0;
     FileLoading = false;
     EXPECT_EQ(GetMemberSyncStatus(0, false), 2);   // never a slot outside 1..96

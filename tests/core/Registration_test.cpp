@@ -122,7 +122,7 @@ TEST(Registration, FullRegistrationWritesTheNineValuesInOrder)
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
     const QByteArray text = service.readAll();
     EXPECT_TRUE(text.contains("Name=Kestrafin.LNSPlugInAPI\n"));
-    EXPECT_TRUE(text.contains("Exec=" + QCoreApplication::applicationFilePath().toUtf8()));
+    EXPECT_TRUE(text.contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n")) << text.constData();
 }
 
 TEST(Registration, TestOnlyPassesForThisVersionAndNeverWrites)

@@ -2,7 +2,7 @@
 
 #include "core/Addresses.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "tests/support/TestNetwork.h"
 #include "editor/ChannelViewPainter.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
@@ -29,15 +29,12 @@ protected:
     QString picture(const fMainAlone& w) const { return w.LgSync()->property("PictureFile").toString(); }
 };
 
-class FakeDevice : public MemberDevice {
-public:
-    explicit FakeDevice(bool commissioned) : commissioned_(commissioned) {}
-    bool IsCommissioned() const override { return commissioned_; }
-    QString ReadNvValue(const QString&) override { return QStringLiteral("Error"); }
-
-private:
-    bool commissioned_;
-};
+// Two units: one commissioned, one not.
+QJsonObject TwoUnits()
+{
+    return TestNetwork::OneChannel({QJsonObject{{"name", "On"}, {"commissioned", true}, {"neuronId", "04A1B2C3D401"}},
+                                    QJsonObject{{"name", "Off"}, {"commissioned", false}}});
+}
 
 }  // namespace
 
@@ -220,15 +217,16 @@ TEST_F(Painter, StandAloneChannelPictureDependsOnEditsAndStoredStates)
 TEST_F(Painter, CommissionedColoursTheNameCellInPlugInModeOnly)
 {
     fMainAlone& w = paint(2);
-    CurrentChannel.Members[1].Device = std::make_shared<FakeDevice>(true);
-    CurrentChannel.Members[2].Device = std::make_shared<FakeDevice>(false);
+    TestNetwork network(TwoUnits());
+    CurrentChannel.Members[1].Device = network.device("On");
+    CurrentChannel.Members[2].Device = network.device("Off");
     CurrentChannel.Members[1].RowBits = RowBit::Name;
     CurrentChannel.Members[2].RowBits = RowBit::Name;
     RefreshChannelView(w, true);
     EXPECT_EQ(w.fg()->CellBackColor(1, 0), QColor(0, 255, 0));
     EXPECT_EQ(w.fg()->CellBackColor(2, 0), QColor(255, 255, 200));
-    CurrentChannel.Members[1].Device.reset();
-    CurrentChannel.Members[2].Device.reset();
+    CurrentChannel.Members[1].Device = {};
+    CurrentChannel.Members[2].Device = {};
 }
 
 TEST_F(Painter, ClearGridEmptiesRowsAndMembersAndKeepsTheHeader)

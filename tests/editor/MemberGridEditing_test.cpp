@@ -6,7 +6,7 @@
 #include "core/Addresses.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
-#include "core/MemberDevice.h"
+#include "tests/support/TestNetwork.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/HbCombo.h"
 #include "editor/IpBoxLarge.h"
@@ -51,15 +51,12 @@ constexpr int ColTargets = 4;
 constexpr int ColMacRefresh = 5;
 constexpr int ColSync = 6;
 
-class FakeDevice : public MemberDevice {
-public:
-    explicit FakeDevice(bool commissioned) : commissioned_(commissioned) {}
-    bool IsCommissioned() const override { return commissioned_; }
-    QString ReadNvValue(const QString&) override { return QStringLiteral("Error"); }
-
-private:
-    bool commissioned_;
-};
+// Two units: one commissioned, one not.
+QJsonObject TwoUnits()
+{
+    return TestNetwork::OneChannel({QJsonObject{{"name", "On"}, {"commissioned", true}, {"neuronId", "04A1B2C3D401"}},
+                                    QJsonObject{{"name", "Off"}, {"commissioned", false}}});
+}
 
 class GridEditing : public MainWindowFixture {
 protected:
@@ -429,8 +426,9 @@ TEST_F(GridEditing, RightClickSelectsTheRowAndEnablesDeviceCommandsForCommission
 {
     fMainAlone& w = loadPlugIn();
     MakeChannel(QStringLiteral("Chan"), 3, IpModeCode::Multicast, QStringLiteral("<none>"));
-    CurrentChannel.Members[1].Device = std::make_shared<FakeDevice>(true);
-    CurrentChannel.Members[2].Device = std::make_shared<FakeDevice>(false);
+    TestNetwork network(TwoUnits());
+    CurrentChannel.Members[1].Device = network.device("On");
+    CurrentChannel.Members[2].Device = network.device("Off");
     RefreshChannelView(w, true);
     activate(w);
 
@@ -453,6 +451,8 @@ TEST_F(GridEditing, RightClickSelectsTheRowAndEnablesDeviceCommandsForCommission
     EXPECT_TRUE(w.MenuPopup()->isVisible());
     EXPECT_EQ(grid(w).Row(), 3);
     popupClose(w);
+    CurrentChannel.Members[1].Device = {};
+    CurrentChannel.Members[2].Device = {};
 }
 
 TEST_F(GridEditing, StandAloneKeepsTheDeviceCommandsOffAndAGridWithoutMembersHasNoPopup)

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     const std::map<QString, std::function<int(const QStringList&)>> commands{
         {QStringLiteral("create"), CreateCommand},
         {QStringLiteral("dump"), DumpCommand},
+        {QStringLiteral("plugin"), PluginCommand},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

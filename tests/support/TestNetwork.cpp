@@ -1,0 +1,50 @@
+#include "tests/support/TestNetwork.h"
+
+#include "tests/support/TestPaths.h"
+
+TestNetwork::TestNetwork(QJsonObject description)
+{
+    if (!description.contains(QStringLiteral("xifFolders")))
+        description.insert(QStringLiteral("xifFolders"), QJsonArray{SourceDir() + QStringLiteral("/resources")});
+    lns::CreateNetwork(dir_.path(), description);
+    server_ = std::make_unique<lns::ObjectServer>(dir_.path());
+    server_->Open();
+    network_ = server_->Networks().Item(description.value(QStringLiteral("name")).toString());
+    network_.Open();
+    system_ = network_.Systems().Item(1);
+    system_.Open();
+}
+
+TestNetwork::~TestNetwork()
+{
+    try {
+        system_.Close();
+        network_.Close();
+    } catch (const lns::LnsError&) {
+    }
+}
+
+lns::AppDevice TestNetwork::device(const QString& name) const
+{
+    return system_.Subsystems().Item(1).AppDevices().Item(name);
+}
+
+QJsonObject TestNetwork::OneChannel(QJsonArray devices)
+{
+    for (auto&& entry : devices) {
+        QJsonObject d = entry.toObject();
+        for (const auto& [key, value] : {std::pair{"channel", "Hall"}, {"subsystem", "Sub"}, {"programId", "9FF00A0342070B15"},
+                                   {"productName", "Hov Ux 2.0"}, {"mac", "0.10.158.133.18.1"},
+                                   {"neuronId", "04A1B2C3D400"}})
+            if (!d.contains(QLatin1String(key)))
+                d.insert(QLatin1String(key), QLatin1String(value));
+        entry = d;
+    }
+    return QJsonObject{
+        {"name", "Test"},
+        {"networkInterface", QJsonObject{{"name", "LNS Network Interface"}, {"channel", "Backbone"}, {"neuronId", "000000000001"}}},
+        {"channels", QJsonArray{"Backbone", "Hall"}},
+        {"subsystems", QJsonArray{QJsonObject{{"name", "Sub"}}}},
+        {"devices", devices},
+    };
+}
