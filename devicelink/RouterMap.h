@@ -35,3 +35,26 @@ void RouterIdReceived(const QString& id);
 QString ReceivedRouterId();
 bool RouterIdFlag();
 void ClearRouterIdFlag();
+
+// Rebuilds the map around the start channel (the channel of the PC's network interface): the
+// routers reachable from it, depth first, then a router pulse for every commissioned member to
+// learn which member holds which router.
+void BuildRouterMap(const lns::Channel& startChannel);
+
+// The routers of the map's router collection that touch the channel on either side and belong
+// to no subsystem named "Uninstalled"; GetChannelRouter gives the n-th of them (from 1) or
+// nothing.
+std::int16_t CountChannelRouters(const lns::Channel& channel);
+lns::Router GetChannelRouter(const lns::Channel& channel, int n);
+
+// Makes the unit's internal router send its service-pin message and waits for it, at most
+// PulseWaitMs; the router's Neuron ID, or "" when the pulse could not be written or no answer
+// came in time. Throws LnsError when the unit has no "nviPulseRtr".
+inline constexpr int PulseWaitMs = 3000;
+QString PulseRouterPin(const lns::AppDevice& device);
+
+// The first row whose Neuron ID is `id` gets the unit; false for "" or no such row.
+bool SetUnitForRouter(const QString& unitName, const QString& id);
+
+// The first row that leads into the current channel and has a unit; -1 when none does.
+std::int16_t FindMappedRouterForChannel();

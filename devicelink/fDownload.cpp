@@ -4,7 +4,10 @@
 #include "core/CfgImage.h"
 #include "core/ChannelView.h"
 #include "core/Globals.h"
+#include "core/LnsGlobals.h"
+#include "core/LnsRecords.h"
 #include "core/LnsValues.h"
+#include "devicelink/RouterMap.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownloadStat.h"
 #include "editor/fMainAlone.h"
@@ -41,13 +44,44 @@ void RefreshView()
         view->RefreshChannelView(true);
 }
 
-// The first router-map row that leads into the channel, with the member that holds the router.
-// The router map is filled by the LNS link, which this version does not have: no row is ever
-// found, so the LonWorks road is never offered.
-struct RouterRow {
-    QString UnitName;
+// The first router-map row that leads into the channel; its unit is the member that holds the
+// router.
+std::optional<RouterMapEntry> FirstRouterIntoChannel(const QString& channelName)
+{
+    for (int r = 0; r < RouterMapCount; ++r)
+        if (RouterMap[static_cast<std::size_t>(r)].FarChannel == channelName)
+            return RouterMap[static_cast<std::size_t>(r)];
+    return std::nullopt;
+}
+
+// The system's save setting is 1 while a batch of changes is written, and then restored.
+class SaveSettingBatch {
+public:
+    SaveSettingBatch()
+    {
+        try {
+            old_ = LnsSystem.SaveSetting();
+            LnsSystem.SetSaveSetting(1);
+            set_ = true;
+        } catch (const lns::LnsError&) {
+        }
+    }
+    ~SaveSettingBatch()
+    {
+        if (!set_)
+            return;
+        try {
+            LnsSystem.SetSaveSetting(old_);
+        } catch (const lns::LnsError&) {
+        }
+    }
+    SaveSettingBatch(const SaveSettingBatch&) = delete;
+    SaveSettingBatch& operator=(const SaveSettingBatch&) = delete;
+
+private:
+    int old_ = 0;
+    bool set_ = false;
 };
-std::optional<RouterRow> FirstRouterIntoChannel(const QString& /*channelName*/) { return std::nullopt; }
 
 }  // namespace
 
@@ -145,8 +179,7 @@ void fDownload::Form_Load()
 bool fDownload::LonWorksOffered() const
 {
     for (int i = 1; i <= CurrentChannel.MemberCount; ++i) {
-        const MemberRecord& m = Member(i);
-        if (!IsCommissioned(m.Device))
+        if (!IsCommissioned(Member(i).Device))
             return false;
     }
     return FirstRouterIntoChannel(CurrentChannel.Name).has_value();
@@ -189,7 +222,7 @@ void fDownload::GoButton_Click()
     const bool wholeChannel = ui->DestCombo->currentIndex() == 1;
     const bool serial = ui->PortCombo->currentText() == QLatin1String("Serial") || !IsPlugInMode();
 
-    std::optional<RouterRow> router;
+    std::optional<RouterMapEntry> router;
     if (wholeChannel && ui->PortCombo->currentText() == QLatin1String("LonWorks") && IsPlugInMode()) {
         router = FirstRouterIntoChannel(channel);
         if (!router) {
@@ -417,6 +450,7 @@ bool fDownload::SerialDownload(int i)
 // properties in LNS; failures there are ignored.
 void fDownload::WriteMemberToLns(int i)
 {
+    const SaveSettingBatch batch;
     BuildMemberCfgImage(i);
     LnsDownload(Member(i).Device, true);
     fComm::Instance().delay(750);
@@ -436,10 +470,10 @@ bool fDownload::LnsRoadDownload(int i)
         return false;
     }
     try {
-        if (!m.Device.IsNothing()) {
+        {
             const QString text = ReadNvValue(m.Device, QStringLiteral("nvoMacAddress"));
             if (text != QLatin1String("Error")) {
-                if (const auto mac = ParseMac(text, false)) {
+                if (const auto mac = ParseUnitMac(text)) {
                     CfgImage.Mac = *mac;
                     if (!MacEqual(*mac, m.Mac)) {
                         m.Mac = *mac;
@@ -458,6 +492,8 @@ bool fDownload::LnsRoadDownload(int i)
             fDownloadStat::instance().hide();
             return false;
         }
+        if (!fDownloadStat::instance().Cancel && !CommitConfig())
+            return false;
         return CommonEnd();
     } catch (const CrcLibraryError& e) {
         ShowCannotDownload(CanNotDownload, e.text());
@@ -465,16 +501,43 @@ bool fDownload::LnsRoadDownload(int i)
     }
 }
 
-// Writing the image into the unit's configuration properties belongs to the LNS link, which
-// this version does not have: nothing is written and the write counts as failed.
-bool fDownload::LnsDownload(const lns::AppDevice& /*A_Device*/, bool /*CfgValid*/)
+bool fDownload::LnsDownload(const lns::AppDevice& A_Device, bool CfgValid)
 {
-    qWarning("LonWorks download is not available in this version");
-    return false;
+    return WriteLnsConfig(A_Device, CfgValid, &configObject_);
 }
 
-// Matching the channel's members with the router map belongs to the LNS link: not available.
-bool fDownload::ChannelMatchRtr(const QString& /*mbr*/) { return false; }
+// The unit stores the written properties, then applies them; each step needs its time.
+bool fDownload::CommitConfig()
+{
+    if (!WriteCpValue(configObject_, CpNameCommand, QStringLiteral("SaveParameters"), true))
+        return false;
+    fComm::Instance().delay(1000);
+    if (!WriteCpValue(configObject_, CpNameCommand, QStringLiteral("RestartIp"), true))
+        return false;
+    fComm::Instance().delay(3000);
+    return true;
+}
+
+// The router that member `mbr` holds must have a side on the channel being edited.
+bool fDownload::ChannelMatchRtr(const QString& mbr)
+{
+    for (int r = 0; r < RouterMapCount; ++r) {
+        const RouterMapEntry& row = RouterMap[static_cast<std::size_t>(r)];
+        if (row.UnitName != mbr)
+            continue;
+        const QString& channel = CurrentChannel.Name;
+        if (row.FarChannel == channel || row.NearChannel == channel)
+            return true;
+        Beep();
+        MsgBox(QStringLiteral("Hov '") + mbr + QStringLiteral("' is internaly attached to Router '") + row.RouterName
+                   + QStringLiteral("' at Channel '") + channel + QStringLiteral("'") + QStringLiteral("\r\r")
+                   + QStringLiteral("One side of Router '") + row.RouterName + QStringLiteral("' must be attached to Channel '")
+                   + channel + QStringLiteral("'"),
+               MsgButtons::OK, QStringLiteral("Drawing Error"));
+        return false;
+    }
+    return true;
+}
 
 bool fDownload::CommonEnd()
 {
@@ -551,7 +614,57 @@ bool RunDownloadCommand(int gridRow)
     fDownload* w = fDownload::Open(gridRow);
     if (!w)
         return false;
+    if (IsPlugInMode() && fMainAlone::isLoaded())
+        w->d_channel = fMainAlone::instance().LnsObjects().Channel;
     if (ManufactureMode)
         w->GoButton_Click();
     return true;
+}
+
+// ---- the LNS download ---------------------------------------------------------------------------
+
+bool WriteLnsConfig(const lns::AppDevice& device, bool cfgValid, lns::LonMarkObject* configObject)
+{
+    const lns::LonMarkObject object = FindConfigLonMarkObject(device);
+    if (configObject)
+        *configObject = object;
+    const UnitConfigImage& image = CfgImage;
+    QString mode;
+    if (image.IpMode == static_cast<std::uint8_t>(IpModeCode::UnicastReplicated))
+        mode = QStringLiteral("UNICAST_REPL");
+    else if (image.IpMode == static_cast<std::uint8_t>(IpModeCode::Multicast))
+        mode = QStringLiteral("Multicast");
+    if (!WriteCpValue(object, CpNameIpMode, mode, false))
+        return false;
+    const std::pair<const QString*, QString> rows[] = {
+        {&CpNameHostIp, IpToStr(image.HostIp, 2)},
+        {&CpNameHostMask, IpToStr(image.HostMask, 2)},
+        {&CpNameMulticastIp, IpToStr(image.MulticastIp, 2)},
+        {&CpNameGateway, IpToStr(image.Gateway, 2)},
+        {&CpNameMacRefresh, QString::number(image.MacRefresh)},
+    };
+    for (const auto& [name, text] : rows)
+        if (!WriteCpValue(object, *name, text, true))
+            return false;
+    if (cfgValid) {
+        // Elements up to and including the first empty one; a failed element write fails the
+        // download as any other property write does.
+        try {
+            lns::ConfigProperty list = object.ConfigProperties().Item(CpNameTargetList);
+            for (int k = 0; k < CfgTargetSlots; ++k) {
+                const IpAddress& target = image.TargetIps[static_cast<std::size_t>(k)];
+                list.SetElement(k, IpToStr(target, 2));
+                if (target == IpAddress{})
+                    break;
+            }
+        } catch (const lns::LnsError& e) {
+            Beep();
+            SetMousePointer(MousePointer::Default);
+            MsgBox(QStringLiteral("Configuration Property: ") + CpNameTargetList + QStringLiteral("\r\r") + e.Description()
+                       + QStringLiteral("\r\r") + QStringLiteral("The Oru Resource files, may not be current."),
+                   MsgButtons::OK, QStringLiteral("Property error"));
+            return false;
+        }
+    }
+    return WriteCpValue(object, CpNameTargetCount, QString::number(image.TargetCount), true);
 }

@@ -41,9 +41,15 @@ public:
     void SetFactory();
     // Stores what the service-pin routing hands over; nothing waits on it.
     void RxNeuronId(const QString& NeuronId);
-    // Router and LNS writes: not available in this version (see the .cpp).
-    bool ChannelMatchRtr(const QString& mbr);
+    // False, after the "Drawing Error" box, when the router member `mbr` holds has no side on
+    // the current channel.
+    static bool ChannelMatchRtr(const QString& mbr);
+    // Writes CfgImage into the device's configuration properties (WriteLnsConfig) and keeps the
+    // configuration object for the commit that follows.
     bool LnsDownload(const lns::AppDevice& A_Device, bool CfgValid);
+
+    // The LNS channel of the current channel, set by the DownLoad command in plug-in mode.
+    lns::Channel d_channel;
 
     int CurrentMember() const { return member_; }
     QString ReceivedNeuronId() const { return neuronId_; }
@@ -79,6 +85,7 @@ private:
     bool AskRetry(const QString& title, const QString& prompt);
     void ShowCannotDownload(const QString& title, const QString& prompt);
     void WriteMemberToLns(int i);
+    bool CommitConfig();
     bool FactorySelected() const;
     bool SerialRoad() const;
     int GridCurrentRow() const;
@@ -88,7 +95,14 @@ private:
     bool busy_ = false;
     QString neuronId_;
     bool neuronIdFlag_ = false;
+    lns::LonMarkObject configObject_;
 };
+
+// The LNS download of CfgImage into a unit: IP mode, host IP, mask, multicast, gateway, MAC
+// refresh, the target list (when cfgValid, up to and including its first empty element) and the
+// target count, each through WriteCpValue. False at the first write that fails (its box has been
+// shown); the unit's configuration object is handed back for the commit.
+bool WriteLnsConfig(const lns::AppDevice& device, bool cfgValid, lns::LonMarkObject* configObject = nullptr);
 
 // The DownLoad command of the member grid and its popup: opens the download window for the
 // grid's current member and, in manufacturing mode, downloads at once. True when the window is

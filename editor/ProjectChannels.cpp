@@ -169,11 +169,8 @@ void fMainAlone::mChannel_Click()
 
 void fMainAlone::bSave_Click()
 {
-    if (IsPlugInMode()) {
-        SaveLNSDatabase();
-    } else if (!SaveCurrentChannelFile()) {
+    if (IsPlugInMode() ? !SaveLNSDatabase() : !SaveCurrentChannelFile())
         return;  // the edits stay marked unsaved
-    }
     CurrentChannel.Changed = 0;
 }
 
@@ -258,9 +255,7 @@ void fMainAlone::SelectChannel(bool askToSave)
                 ui->ComboIPCentral->setFocus();
                 return;
             }
-            if (IsPlugInMode())
-                SaveLNSDatabase();
-            else if (!SaveCurrentChannelFile())
+            if (IsPlugInMode() ? !SaveLNSDatabase() : !SaveCurrentChannelFile())
                 return;  // the unsaved channel stays in the window
         }
     }
@@ -272,10 +267,3 @@ void fMainAlone::SelectChannel(bool askToSave)
     ::ClearGrid(*this);
     LoadLnsChannelNamed(selected);
 }
-
-// ---- plug-in mode ----------------------------------------------------------------------------
-
-// The LNS save and the LNS channel load come with the LNS layer: the channel named by the combo
-// is looked up in the open network and loaded with the channel list.
-void fMainAlone::SaveLNSDatabase() {}
-void fMainAlone::LoadLnsChannelNamed(const QString& name) { Q_UNUSED(name); }

@@ -48,6 +48,18 @@ fMainAlone::ExitHook& exitHook()
 
 bool ending = false;  // EndPlugIn is running
 
+// Closes an LNS object that reports itself open; a failing close is of no further interest
+// while the program ends.
+template <class T> void CloseIfOpen(T& object)
+{
+    try {
+        if (!object.IsNothing() && object.IsOpen())
+            object.Close();
+    } catch (const lns::LnsError&) {
+    }
+    object = T{};
+}
+
 }  // namespace
 
 // ---- the single instance -------------------------------------------------------------------
@@ -338,8 +350,13 @@ void fMainAlone::Form_Unload(bool& cancel)
     EndPlugIn();
 }
 
-// The references to LNS objects of the current channel; they come with the LNS layer.
-void fMainAlone::ReleaseLnsReferences() {}
+void fMainAlone::ReleaseLnsReferences()
+{
+    lns_ = LnsWorkingObjects{};
+    // The members' devices too: no handle into a network may outlive the program's objects.
+    for (MemberRecord& m : CurrentChannel.Members)
+        m.Device = lns::AppDevice{};
+}
 
 void fMainAlone::EndPlugIn()
 {
@@ -347,29 +364,18 @@ void fMainAlone::EndPlugIn()
         return;  // the window's unload, reached from step 6 below
     ending = true;
     // 1. The LonMark object and device of a LonMark-object command.
-    if (instance_)
-        instance_->ReleaseLnsReferences();
-    // 2. to 5. The LNS system, network and object server; every failure is ignored.
-    const auto ignoringFailure = [](const auto& step) {
-        try {
-            step();
-        } catch (const std::exception&) {
-        }
-    };
-    ignoringFailure([] {
-        if (!LnsSystem.IsNothing() && LnsSystem.IsOpen())
-            LnsSystem.Close();
-    });
-    LnsSystem = {};
-    ignoringFailure([] {
-        if (!LnsNetwork.IsNothing() && LnsNetwork.IsOpen())
-            LnsNetwork.Close();
-    });
-    LnsNetwork = {};
-    ignoringFailure([] {
-        if (ObjectServer != nullptr && ObjectServer->IsOpen())
+    if (instance_) {
+        instance_->lns_.ConfigObject = lns::LonMarkObject{};
+        instance_->lns_.Device = lns::AppDevice{};
+    }
+    // 2. to 5. The system, the network and the object server, whatever state they are in.
+    CloseIfOpen(LnsSystem);
+    CloseIfOpen(LnsNetwork);
+    try {
+        if (ObjectServer && ObjectServer->IsOpen())
             ObjectServer->Close();
-    });
+    } catch (const lns::LnsError&) {
+    }
     ServerOpen = false;
     SystemOpen = false;
     // 6. Unload the window (its own unload comes back here and is skipped above).

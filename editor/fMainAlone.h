@@ -15,6 +15,7 @@
 
 #include "core/ChannelView.h"
 #include "core/LnsGlobals.h"
+#include "core/LnsRecords.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -25,6 +26,7 @@
 #include <memory>
 
 class CommonDialog;
+class fStatus;
 class FlexGrid;
 class QAction;
 class QComboBox;
@@ -99,13 +101,20 @@ public:
     // replace them.
     void ImportUxFile(const QString& path, bool append);
 
-    // ---- plug-in mode: the LNS database ----
-    void SaveLNSDatabase();
-
-    // ---- plug-in mode: the command entry points of a "Configure" request ----
+    // ---- plug-in mode: the LNS database (LnsChannelLoad.cpp) ----
+    // Writes the channel record and every member's records; members whose unit is not
+    // commissioned also get their configuration written into the unit's properties. False, after
+    // a box naming the channel or members whose records could not be written, when anything
+    // failed: the channel then stays marked unsaved.
+    bool SaveLNSDatabase();
+    // Fills member i from its device's records, creating them for a device seen the first time.
+    void LoadLNSMember(int i, const lns::AppDevice& m_device);
+    // The three entry points of a "Configure" request.
     void ProcessChannelCommand(const lns::Channel& TheChannel, int Commandid) override;
     void ProcessDeviceCommand(const lns::AppDevice& TheDevice, int Commandid) override;
     void ProcessLonMarkObjectCommand(const lns::LonMarkObject& TheLMObject, int Commandid) override;
+    // The LNS objects the window holds for the channel it edits.
+    const LnsWorkingObjects& LnsObjects() const { return lns_; }
 
     // ---- ChannelView: what the channel core asks of the window while it loads a channel ----
     void HideMemberGrid() override;
@@ -194,8 +203,15 @@ private:
     void SelectChannelEntry(const QString& name);
     void LoadLnsChannelNamed(const QString& name);
 
+    // Plug-in mode: the channel load from LNS.
+    void LoadLnsChannel(const lns::Channel& channel);
+    void RefuseLnsChannel(const QString& text, const QString& title);
+    void ShowStatusWindow(bool shown);
+
     std::unique_ptr<Ui::fMainAlone> ui;
     bool unloading_ = false;
+    LnsWorkingObjects lns_;
+    QPointer<fStatus> status_;
 
     static QPointer<fMainAlone> instance_;
 };

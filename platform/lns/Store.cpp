@@ -106,8 +106,13 @@ QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
     if (!q.prepare(sql))
         throw LnsError(static_cast<int>(ErrorNumber::Database),
                        QStringLiteral("The network database cannot run a query: %1").arg(q.lastError().text()));
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
+    for (const QVariant& v : binds) {
+        // A null text would be stored as NULL; every text column holds a text, if empty.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.addBindValue(QStringLiteral(""));
+        else
+            q.addBindValue(v);
+    }
     if (!q.exec())
         throw LnsError(static_cast<int>(ErrorNumber::Database),
                        QStringLiteral("The network database failed: %1").arg(q.lastError().text()));

@@ -1,0 +1,222 @@
+#include "core/LnsRecords.h"
+
+#include "core/Addresses.h"
+#include "core/CfgImage.h"
+#include "core/Globals.h"
+#include "core/LnsValues.h"
+
+namespace {
+
+const QString MacVariable = QStringLiteral("nvoMacAddress");
+
+lns::LnsError BadValue(const QString& key, int n, const QString& text)
+{
+    return lns::LnsError(static_cast<int>(lns::ErrorNumber::InvalidValue),
+                         QStringLiteral("Value %1 of %2 is not valid: \"%3\"").arg(n).arg(key, text),
+                         QStringLiteral("Kestra_Fin"));
+}
+
+IpAddress ReadIp(const lns::Record& record, const QString& key, int n)
+{
+    const QString text = record.Value(n);
+    const auto ip = ParseIp(text);
+    if (!ip)
+        throw BadValue(key, n, text);
+    return *ip;
+}
+
+int ReadNumber(const lns::Record& record, const QString& key, int n)
+{
+    const QString text = record.Value(n).trimmed();
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok)
+        throw BadValue(key, n, text);
+    return value;
+}
+
+// The leading decimal number of a text; the empty text (or one without digits) gives 0.
+int LeadingNumber(const QString& text)
+{
+    int value = 0;
+    for (const QChar c : text.trimmed()) {
+        if (!c.isDigit())
+            break;
+        value = value * 10 + c.digitValue();
+    }
+    return value;
+}
+
+// The record keeps the unit's MAC as hex pairs, the form the member load reads back. A text that
+// is no MAC is kept as it came.
+struct UnitMac {
+    MacAddress Mac;
+    QString RecordText;
+};
+UnitMac ReadUnitMac(const lns::AppDevice& device)
+{
+    const QString text = ReadNvValue(device, MacVariable);
+    if (const auto mac = ParseUnitMac(text))
+        return {*mac, text.isEmpty() ? QString() : MacToStr(*mac, 0)};
+    return {MacAddress{}, text};
+}
+
+lns::Record ItemOrAdd(lns::Records records, const QString& key)
+{
+    try {
+        return records.Item(key);
+    } catch (const lns::LnsError& e) {
+        if (e.Number() != static_cast<int>(lns::ErrorNumber::NotFound))
+            throw;
+        return records.Add(key);
+    }
+}
+
+}  // namespace
+
+std::optional<MacAddress> ParseUnitMac(const QString& text)
+{
+    return ParseMac(QString(text).replace(QLatin1Char('.'), QLatin1Char(' ')), false);
+}
+
+void InitMemberIpDefaults(const lns::AppDevice& /*device*/, lns::Record& record)
+{
+    CfgImage.HostIp = IpAddress{};
+    CfgImage.HostMask = CurrentChannel.GlobalIpMask;
+    CfgImage.Gateway = IpAddress{};
+    record.SetValue(1, IpToStr(CfgImage.HostIp, 0));
+    record.SetValue(2, IpToStr(CfgImage.HostMask, 0));
+    record.SetValue(3, IpToStr(CfgImage.Gateway, 0));
+}
+
+void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& held)
+{
+    MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(i)];
+
+    // 1. What the device offers; failures here are not the member's.
+    held.ConfigObject = FindConfigLonMarkObject(m_device);
+    lns::Records records;
+    bool commissioned = false;
+    try {
+        records = m_device.Extensions();
+    } catch (const lns::LnsError&) {
+    }
+    try {
+        commissioned = m_device.Commissioned();
+        if (commissioned && m_device.State() != 4) {
+            lns::AppDevice device = m_device;
+            device.SetState(4);
+        }
+    } catch (const lns::LnsError&) {
+    }
+
+    // 2. A device without its records is new to the plug-in: they are created with defaults.
+    lns::Record parameters;
+    bool isNew = false;
+    try {
+        parameters = records.Item(ParametersRecordKey);
+    } catch (const lns::LnsError&) {
+        isNew = true;
+        try {
+            lns::Record member = records.Add(MemberRecordKey);
+            held.Record = member;
+            member.SetValue(1, CurrentChannel.CentralMember == NoCentralMember ? QStringLiteral("0") : QStringLiteral("1"));
+            UnitMac unitMac;
+            if (commissioned) {
+                unitMac = ReadUnitMac(m_device);
+                if (unitMac.RecordText == QLatin1String("Error"))
+                    unitMac.RecordText.clear();
+            }
+            m.Mac = unitMac.Mac;
+            member.SetValue(2, unitMac.RecordText);
+            member.SetValue(3, QString());
+
+            lns::Record crc = records.Add(CrcRecordKey);
+            held.Record = crc;
+            crc.SetValue(1, QStringLiteral("0.0.0.0"));
+            crc.SetValue(2, IpToStr(GetFactoryCfgCrc(m.Mac), 0));
+            crc.SetValue(3, QStringLiteral("2"));
+
+            parameters = records.Add(ParametersRecordKey);
+            held.Record = parameters;
+            InitMemberIpDefaults(m_device, parameters);
+        } catch (const lns::LnsError&) {
+        }
+    }
+
+    // 3. and 4. From here on failures reach the caller.
+    held.Record = parameters;
+    if (ReadIp(parameters, ParametersRecordKey, 1) == IpAddress{})
+        InitMemberIpDefaults(m_device, parameters);
+    m.HostIp = ReadIp(parameters, ParametersRecordKey, 1);
+    m.SubnetMask = ReadIp(parameters, ParametersRecordKey, 2);
+    m.Gateway = ReadIp(parameters, ParametersRecordKey, 3);
+
+    // 5.
+    lns::Record member = records.Item(MemberRecordKey);
+    held.Record = member;
+    m.Targets = static_cast<std::uint8_t>(ReadNumber(member, MemberRecordKey, 1));
+    const QString storedMac = member.Value(2);
+    m.Mac = ParseMac(storedMac, true).value_or(MacAddress{});
+    m.MacRefresh = static_cast<std::uint8_t>(LeadingNumber(member.Value(3)));
+
+    // 6. A commissioned unit whose MAC was never learnt is asked for it now.
+    lns::Record crc = records.Item(CrcRecordKey);
+    if (commissioned && !isNew && (storedMac.isEmpty() || storedMac == QLatin1String("Error"))) {
+        const UnitMac unitMac = ReadUnitMac(m_device);
+        member.SetValue(2, unitMac.RecordText);
+        m.Mac = unitMac.Mac;
+        if (!unitMac.RecordText.isEmpty())
+            crc.SetValue(2, IpToStr(GetFactoryCfgCrc(m.Mac), 0));
+    }
+
+    // 7. and 8.
+    held.Record = crc;
+    m.UnitCrc = ReadIp(crc, CrcRecordKey, 1);
+    m.FactoryCrc = ReadIp(crc, CrcRecordKey, 2);
+    m.DownLoaded = static_cast<std::int16_t>(ReadNumber(crc, CrcRecordKey, 3));
+    m.RowBits = RowBit::WholeRow;
+}
+
+lns::Record ChannelRecordOf(const lns::Channel& channel)
+{
+    lns::Records records = channel.Extensions();
+    try {
+        return records.Item(ChannelRecordKey);
+    } catch (const lns::LnsError& e) {
+        if (e.Number() != static_cast<int>(lns::ErrorNumber::NotFound))
+            throw;
+    }
+    lns::Record record = records.Add(ChannelRecordKey);
+    record.SetValue(1, DefaultChannelMask);
+    record.SetValue(2, DefaultChannelMulticast);
+    record.SetValue(3, DefaultChannelModeAndCentral);
+    return record;
+}
+
+void SaveLNSChannelRecord(const lns::Channel& channel, const QString& mask, const QString& multicast,
+                          const QString& modeAndCentral, LnsWorkingObjects& held)
+{
+    lns::Record record = ItemOrAdd(channel.Extensions(), ChannelRecordKey);
+    held.Record = record;
+    record.SetValue(1, mask);
+    record.SetValue(2, multicast);
+    record.SetValue(3, modeAndCentral);
+}
+
+void SaveLNSMemberRecords(int n, LnsWorkingObjects& held)
+{
+    const MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(n)];
+    const lns::Records records = m.Device.Extensions();
+    const std::pair<const QString*, std::array<QString, 3>> values[] = {
+        {&ParametersRecordKey, {IpToStr(m.HostIp, 0), IpToStr(m.SubnetMask, 0), IpToStr(m.Gateway, 0)}},
+        {&MemberRecordKey, {QString::number(m.Targets), MacToStr(m.Mac, 0), QString::number(m.MacRefresh)}},
+        {&CrcRecordKey, {IpToStr(m.UnitCrc, 2), IpToStr(m.FactoryCrc, 2), QString::number(m.DownLoaded)}},
+    };
+    for (const auto& [key, texts] : values) {
+        lns::Record record = ItemOrAdd(records, *key);
+        held.Record = record;
+        for (int v = 0; v < 3; ++v)
+            record.SetValue(v + 1, texts[static_cast<std::size_t>(v)]);
+    }
+}

@@ -1,0 +1,338 @@
+// Plug-in mode of the main window on a real LNS network: a "Configure" request loads a channel
+// with its records, routers and synchronization states; the refusals; the save into the LNS
+// database after edits made in the window.
+
+#include "tests/editor/MainWindowFixture.h"
+
+#include "tests/support/TestNetwork.h"
+
+#include "core/Addresses.h"
+#include "core/CfgImage.h"
+#include "core/Globals.h"
+#include "core/LnsGlobals.h"
+#include "core/LnsRecords.h"
+#include "devicelink/RouterMap.h"
+#include "editor/ChannelViewPainter.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+// Of the address-control test support: keys typed into the focus widget, a combo entry picked
+// with the mouse.
+void TypeKeys(const QString& script);
+void PickWithMouse(QComboBox* combo, int index);
+
+namespace {
+
+constexpr int ColName = 0;
+constexpr int ColHost = 1;
+
+QJsonObject Unit(const QString& name, const QString& mac, bool commissioned = true, const QString& channel = "Hall")
+{
+    return QJsonObject{{"name", name}, {"channel", channel}, {"commissioned", commissioned},
+                       {"neuronId", "05" + mac.right(2).rightJustified(10, '0')},
+                       {"mac", mac}, {"productName", "Hov Ux 2.0"}};
+}
+
+QJsonObject Router(const QString& name, const QString& near, const QString& far, const QString& nearId,
+                   const QString& unit, int flags = 4, const QJsonArray& subsystems = {"Sub"})
+{
+    return QJsonObject{{"name", name}, {"subsystems", subsystems}, {"flags", flags}, {"unit", unit},
+                       {"near", QJsonObject{{"channel", near}, {"neuronId", nearId}}},
+                       {"far", QJsonObject{{"channel", far}, {"neuronId", nearId + "F"}}}};
+}
+
+// A network "Test": the interface on "Backbone", units on "Hall" (and "Far"), a subsystem "Sub".
+QJsonObject Network(QJsonArray devices, QJsonArray routers = {}, QJsonArray channels = {"Backbone", "Hall", "Far", "Empty"})
+{
+    QJsonObject d = TestNetwork::OneChannel(std::move(devices));
+    d["channels"] = channels;
+    d["subsystems"] = QJsonArray{QJsonObject{{"name", "Sub"}}, QJsonObject{{"name", "Uninstalled"}}};
+    d["routers"] = routers;
+    return d;
+}
+
+QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString& name)
+{
+    for (const auto& v : dump.value(kind).toArray())
+        if (v.toObject().value("name").toString() == name)
+            return v.toObject().value("records").toObject();
+    return {};
+}
+
+QStringList Texts(const QJsonValue& v)
+{
+    QStringList texts;
+    for (const auto& t : v.toArray())
+        texts << t.toString();
+    return texts;
+}
+
+class LnsChannel : public MainWindowFixture {
+protected:
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        CurrentChannel = ChannelRecord{};
+        LnsNetwork = lns::Network{};
+        LnsSystem = lns::System{};
+        ObjectServer = nullptr;
+        net.reset();
+    }
+
+    // The network opened as the plug-in opens it, and the window loaded in plug-in mode.
+    fMainAlone& open(const QJsonObject& description)
+    {
+        net = std::make_unique<TestNetwork>(description);
+        ObjectServer = &net->server();
+        LnsNetwork = net->network();
+        LnsSystem = net->system();
+        // The routers' service-pin messages reach the router map as the host window routes them.
+        QObject::connect(&net->server(), &lns::ObjectServer::ServicePin, &net->server(),
+                         [](const QString& neuronId, const QString& programId) {
+                             if (programId.left(10) == QLatin1String("8000010101"))
+                                 RouterIdReceived(neuronId);
+                         });
+        fMainAlone& w = loadPlugIn();
+        w.show();  // as the LNS application shows it
+        return w;
+    }
+
+    void configure(fMainAlone& w, const QString& channel)
+    {
+        w.ProcessChannelCommand(net->network().Channels().Item(channel), 0);
+    }
+
+    QJsonObject dump() { return lns::DumpNetwork(net->folder(), QStringLiteral("Test")); }
+
+    static QStringList items(QComboBox* combo)
+    {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    }
+
+    std::unique_ptr<TestNetwork> net;
+};
+
+}  // namespace
+
+TEST_F(LnsChannel, FirstSightCreatesTheRecordsWithDefaultsAndTheSecondLoadReadsThemBack)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4", false),
+                                  QJsonObject{{"name", "Other"}, {"programId", "9000000000000001"}, {"neuronId", "070000000001"}, {"productName", "Meter"}}}));
+    configure(w, "Hall");
+
+    // The channel record and the members' records, created with their defaults.
+    const QJsonObject d = dump();
+    EXPECT_EQ(Texts(Records(d, "channels", "Hall").value("ORU_ETHER_CHANNEL")),
+              (QStringList{"255.255.255.0", "224.0.1.16", "0,<none>"}));
+    const QJsonObject u1 = Records(d, "devices", "U1");
+    EXPECT_EQ(Texts(u1.value("ORU_ETHER_PARAMETERS")), (QStringList{"0 . 0 . 0 . 0", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}));
+    EXPECT_EQ(Texts(u1.value("ORU_ETHER_MEMBER")), (QStringList{"0", "00 : 0A : 9E : 01 : 02 : 03", ""}));
+    const IpAddress factory = GetFactoryCfgCrc(MakeMac(0, 10, 158, 1, 2, 3));
+    EXPECT_EQ(Texts(u1.value("ORU_ETHER_CRC")), (QStringList{"0.0.0.0", IpToStr(factory, 0), "2"}));
+    // An uncommissioned unit is not asked for its MAC.
+    EXPECT_EQ(Texts(Records(d, "devices", "U2").value("ORU_ETHER_MEMBER")), (QStringList{"0", "", ""}));
+    EXPECT_TRUE(Records(d, "devices", "Other").isEmpty());
+
+    // The window: the channel list, the members (only the units), multicast from the created
+    // record's "0", the central site disabled.
+    EXPECT_EQ(items(w.ComboCChannel()), QStringList{"Hall"});
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 2);
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColName), "U1");
+    EXPECT_EQ(w.fg()->TextMatrix(2, ColName), "U2");
+    EXPECT_EQ(w.fg()->CellBackColor(1, ColName), QColor(0, 255, 0));
+    EXPECT_EQ(w.fg()->CellBackColor(2, ColName), QColor(255, 255, 200));
+    EXPECT_EQ(CurrentChannel.IpMode, static_cast<std::uint8_t>(IpModeCode::Multicast));
+    EXPECT_EQ(w.ComboIPMode()->currentText(), "Multicast");
+    EXPECT_FALSE(w.ComboIPCentral()->isEnabled());
+    EXPECT_EQ(CurrentChannel.Members[1].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::Unknown));
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_FALSE(EndOnRelease);
+    EXPECT_FALSE(ViewBusy);
+
+    // Values stored since are what the second load reads; a stored host 0.0.0.0 resets the
+    // member's IP record also when a gateway was stored.
+    lns::Channel hall = net->network().Channels().Item("Hall");
+    hall.Extensions().Item(ChannelRecordKey).SetValue(3, "1,U1");
+    lns::Records r1 = net->device("U1").Extensions();
+    r1.Item(ParametersRecordKey).SetValue(1, "10 . 0 . 0 . 1");
+    r1.Item(ParametersRecordKey).SetValue(3, "10 . 0 . 0 . 254");
+    r1.Item(MemberRecordKey).SetValue(3, "30");
+    lns::Records r2 = net->device("U2").Extensions();
+    r2.Item(ParametersRecordKey).SetValue(3, "10 . 0 . 0 . 254");
+    configure(w, "Hall");
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
+    EXPECT_EQ(CurrentChannel.Members[1].Gateway, MakeIp(10, 0, 0, 254));
+    EXPECT_EQ(CurrentChannel.Members[1].MacRefresh, 30);
+    EXPECT_EQ(CurrentChannel.Members[1].Mac, MakeMac(0, 10, 158, 1, 2, 3));
+    EXPECT_EQ(CurrentChannel.Members[1].FactoryCrc, factory);
+    EXPECT_EQ(CurrentChannel.Members[2].Gateway, IpAddress{});
+    EXPECT_EQ(Texts(Records(dump(), "devices", "U2").value("ORU_ETHER_PARAMETERS"))[2], "0 . 0 . 0 . 0");
+    EXPECT_EQ(w.ComboIPMode()->currentText(), "Unicast/Replicated");
+    EXPECT_EQ(CurrentChannel.IpMode, static_cast<std::uint8_t>(IpModeCode::UnicastReplicated));
+    EXPECT_EQ(w.ComboIPCentral()->currentText(), "U1");
+    EXPECT_TRUE(w.ComboIPCentral()->isEnabled());
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColHost), "10 . 0 . 0 . 1");
+}
+
+TEST_F(LnsChannel, TheThreeRefusalsShowTheirBoxesAndEndOnRelease)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("N1", "0.10.158.1.2.9", true, "Backbone"),
+                                  Unit("F1", "0.10.158.1.3.1", true, "Far")},
+                                 {Router("R1", "Backbone", "Far", "0A0000000001", "U1")}));
+
+    configure(w, "Empty");
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Cannot load channel");
+    EXPECT_EQ(boxes.boxes()[0].text, "Empty is not an ethernet Channel");
+    EXPECT_TRUE(EndOnRelease);
+    EXPECT_FALSE(ViewBusy);
+    EXPECT_EQ(items(w.ComboCChannel()), (QStringList{"Backbone", "Hall", "Far"}));
+
+    boxes.clear();
+    configure(w, "Backbone");
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Invalid Channel");
+    EXPECT_EQ(boxes.boxes()[0].text, "Backbone Is the NIS root channel.\r\rHov devices may not be attached to the root "
+                                     "channel.\r\rOnly the Router portion of a Hov may be attached to the root channel.");
+    EXPECT_TRUE(EndOnRelease);
+
+    // U1 holds the router between Backbone and Far, but sits on Hall.
+    boxes.clear();
+    configure(w, "Hall");
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Drawing Error");
+    EXPECT_EQ(boxes.boxes()[0].text, "Hov 'U1' is internaly attached to Router 'R1' at Channel 'Hall'\r\rOne side of "
+                                     "Router 'R1' must be attached to Channel 'Hall'");
+    EXPECT_TRUE(EndOnRelease);
+    EXPECT_FALSE(ViewBusy);
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+}
+
+TEST_F(LnsChannel, RoutersInAChainAreMappedByDepthAndOnlyTheMappedUnitCanBeCentral)
+{
+    // Backbone -R1-> Hall -R2-> Far; R3 is uninstalled and R4 lacks the router flag.
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4"),
+                                  Unit("U3", "0.10.158.1.2.5"), Unit("F1", "0.10.158.1.3.1", true, "Far")},
+                                 {Router("R1", "Backbone", "Hall", "0A0000000001", "U1"),
+                                  Router("R3", "Backbone", "Hall", "0A0000000003", "U3", 4, {"Sub", "Uninstalled"}),
+                                  Router("R4", "Hall", "Far", "0A0000000004", "U3", 0),
+                                  Router("R2", "Far", "Hall", "0A0000000002", "U2")}));
+    net->device("U1");  // the fixture holds the network open
+    lns::Channel hall = net->network().Channels().Item("Hall");
+    hall.Extensions().Add(ChannelRecordKey).SetValue(3, "1,U2");
+    configure(w, "Hall");
+
+    ASSERT_EQ(RouterMapCount, 2);
+    EXPECT_EQ(RouterMap[0].RouterName, "R1");
+    EXPECT_EQ(RouterMap[0].Depth, 1);
+    EXPECT_EQ(RouterMap[0].NearChannel, "Backbone");
+    EXPECT_EQ(RouterMap[0].FarChannel, "Hall");
+    EXPECT_EQ(RouterMap[0].NeuronId, "0A0000000001");
+    EXPECT_EQ(RouterMap[0].UnitName, "U1");
+    EXPECT_EQ(RouterMap[1].RouterName, "R2");
+    EXPECT_EQ(RouterMap[1].Depth, 2);
+    EXPECT_EQ(RouterMap[1].NearChannel, "Hall");  // the side facing the walk, whatever LNS calls it
+    EXPECT_EQ(RouterMap[1].FarChannel, "Far");
+    EXPECT_EQ(RouterMap[1].NeuronId, "0A0000000002F");
+    EXPECT_EQ(RouterMap[1].UnitName, "");  // its near side's ID is not the one the unit's router sends
+    EXPECT_EQ(FindMappedRouterForChannel(), 0);
+
+    // The stored central site U2 is not the unit holding the router into Hall.
+    EXPECT_EQ(items(w.ComboIPCentral()), (QStringList{"<none>", "U1"}));
+    EXPECT_EQ(w.ComboIPCentral()->currentText(), "<none>");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(LnsChannel, AUnitWhoseRouterNeverAnswersGetsNoRouterAndTheLoadGoesOn)
+{
+    // U2 is commissioned but holds no router: its pulse is heard by nobody.
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4")},
+                                 {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")}));
+    configure(w, "Hall");
+    ASSERT_EQ(RouterMapCount, 1);
+    EXPECT_EQ(RouterMap[0].UnitName, "U1");
+    EXPECT_EQ(CurrentChannel.MemberCount, 2);
+    EXPECT_FALSE(ViewBusy);
+}
+
+TEST_F(LnsChannel, MoreUnitsThanMembersLoadsTheFirst96AndSaysHowManyWereLeftOut)
+{
+    QJsonArray units;
+    for (int i = 1; i <= 98; ++i)
+        units.append(Unit(QStringLiteral("U%1").arg(i), QStringLiteral("0.10.158.1.3.%1").arg(i), false));
+    fMainAlone& w = open(Network(units));
+    configure(w, "Hall");
+    EXPECT_EQ(CurrentChannel.MemberCount, 96);
+    EXPECT_EQ(CurrentChannel.Members[96].Name, "U96");
+    EXPECT_EQ(w.ComboIPCentral()->count(), 97);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("2 unit(s)")) << boxes.boxes()[0].text.toStdString();
+    EXPECT_TRUE(Records(dump(), "devices", "U97").isEmpty());  // neither stored nor counted
+}
+
+TEST_F(LnsChannel, EditsSavedFromTheWindowAreInTheDatabase)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4", false)}));
+    configure(w, "Hall");
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+
+    // The user picks Unicast/Replicated, U1 as the central site, and types both host addresses.
+    PickWithMouse(w.ComboIPMode(), 0);
+    PickWithMouse(w.ComboIPCentral(), 1);
+    for (int row : {1, 2}) {
+        w.fg()->setFocus();
+        w.fg()->setRow(row);
+        w.fg()->setCol(ColHost);
+        QTest::keyClick(w.fg(), Qt::Key_1);
+        TypeKeys(QStringLiteral("0.0.0.%1\r").arg(row));
+    }
+    ASSERT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 2));
+    ASSERT_EQ(CurrentChannel.Changed, 1);
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    const QJsonObject d = dump();
+    EXPECT_EQ(Texts(Records(d, "channels", "Hall").value("ORU_ETHER_CHANNEL")),
+              (QStringList{"255 . 255 . 255 . 0", "224 . 0 . 1 . 16", "1,U1"}));
+    EXPECT_EQ(Texts(Records(d, "devices", "U2").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 0 . 2");
+    // The uncommissioned U2 also got its configuration in its properties; the commissioned U1 not.
+    for (const auto& v : d.value("devices").toArray()) {
+        const QJsonObject dev = v.toObject();
+        const QString host = dev.value("properties").toObject().value("cpOruHostIp").toString();
+        if (dev.value("name") == "U2")
+            EXPECT_EQ(host, "10.0.0.2");
+        if (dev.value("name") == "U1")
+            EXPECT_NE(host, "10.0.0.1") << "U1's properties were not to be written";
+    }
+}
+
+TEST_F(LnsChannel, ASaveThatCannotWriteSomeRecordsSaysWhoseAndKeepsTheChannelUnsaved)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4")}));
+    configure(w, "Hall");
+    CurrentChannel.Members[1].HostIp = MakeIp(10, 0, 0, 1);
+    CurrentChannel.Members[2].HostIp = MakeIp(10, 0, 0, 2);
+    CurrentChannel.Members[1].Device = lns::AppDevice{};  // a device LNS no longer gives access to
+    CurrentChannel.Changed = 1;
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Save");
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("Member 'U1'"));
+    EXPECT_FALSE(boxes.boxes()[0].text.contains("U2"));
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    // What could be written was written.
+    EXPECT_EQ(Texts(Records(dump(), "devices", "U2").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 0 . 2");
+}
