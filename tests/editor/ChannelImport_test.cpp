@@ -3,13 +3,19 @@
 #include "tests/editor/MainWindowFixture.h"
 
 #include "core/Addresses.h"
+#include "core/ChannelFile.h"
 #include "core/Globals.h"
+#include "core/LnsGlobals.h"
+#include "tests/support/TestNetwork.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
+
+#include <memory>
 
 namespace {
 
@@ -159,4 +165,162 @@ TEST_F(ChannelImport, StandAloneRefusesAFileThatWouldTakeTheTablePast96Whole)
     EXPECT_EQ(CurrentChannel.MemberCount, 96);
     EXPECT_EQ(CurrentChannel.Members[96].Name, "member94");
     EXPECT_EQ(w.fg()->TextMatrix(96, 0), "member94");
+}
+
+namespace {
+
+QJsonObject Unit(const QString& name, int n)
+{
+    return QJsonObject{{"name", name}, {"channel", "Hall"}, {"neuronId", QStringLiteral("0500000000%1").arg(n, 2, 10, QLatin1Char('0'))},
+                       {"mac", QStringLiteral("0.10.158.1.2.%1").arg(n)}, {"productName", "Hov Ux 2.0"}};
+}
+
+// Plug-in mode on a network "Test" whose channel "Hall" holds the units `units` and a meter of
+// another kind named "Ux 3"; the window has loaded "Hall" as a "Configure" request does.
+class ChannelImportLns : public ChannelImport {
+protected:
+    void TearDown() override
+    {
+        ChannelImport::TearDown();
+        CurrentChannel = ChannelRecord{};
+        LnsNetwork = lns::Network{};
+        LnsSystem = lns::System{};
+        ObjectServer = nullptr;
+        net.reset();
+    }
+    fMainAlone& open(const QStringList& units)
+    {
+        QJsonArray devices;
+        int n = 0;
+        for (const QString& name : units)
+            devices << Unit(name, ++n);
+        devices << QJsonObject{{"name", "Ux 3"}, {"programId", "9000000000000001"}, {"neuronId", "070000000001"},
+                               {"productName", "Meter"}};
+        QJsonObject description = TestNetwork::OneChannel(devices);
+        description["channels"] = QJsonArray{"Backbone", "Hall", "Other"};
+        net = std::make_unique<TestNetwork>(description);
+        ObjectServer = &net->server();
+        LnsNetwork = net->network();
+        LnsSystem = net->system();
+        fMainAlone& w = loadPlugIn();
+        w.show();
+        w.ProcessChannelCommand(net->network().Channels().Item(QStringLiteral("Hall")), 13);
+        EXPECT_EQ(CurrentChannel.Name, "Hall");
+        boxes.clear();
+        return w;
+    }
+    // A channel file of channel `channel` with the members `members` (host 10.0.0.n).
+    QString writeChannelFile(const QString& fileName, const QString& channel, const QStringList& members)
+    {
+        const ChannelRecord keep = CurrentChannel;
+        MakeChannel(channel, static_cast<int>(members.size()), IpModeCode::UnicastReplicated, NoCentralMember);
+        for (int n = 1; n <= members.size(); ++n)
+            CurrentChannel.Members[n].Name = members[n - 1];
+        const QString path = projectDir() + QLatin1Char('/') + fileName;
+        EXPECT_TRUE(SaveChannelFile(path));
+        CurrentChannel = keep;
+        return path;
+    }
+    QJsonObject dump() const { return lns::DumpNetwork(net->folder(), QStringLiteral("Test")); }
+
+    std::unique_ptr<TestNetwork> net;
+};
+
+}  // namespace
+
+TEST_F(ChannelImportLns, AChannelFileIsMatchedWithTheUnitsOfTheLnsChannel)
+{
+    fMainAlone& w = open({"Ux 1", "Ux 2", "Ux 4"});
+    const QJsonObject before = dump();
+    const QString path = writeChannelFile("Site.uxp", "Hall", {"Ux 1", "Ux 3", "Ux 2"});
+    boxes.answer(MsgResult::OK);
+    import(w, path);
+
+    ASSERT_EQ(fileDialogs.requests().size(), 1);
+    EXPECT_EQ(fileDialogs.requests()[0].filter, "Lonworks UXP file|*.uxp|DOS UX file (*.ux)|*.ux");
+    // The member the LNS channel lacks (a meter of that name is no unit) goes on OK; the unit the
+    // file lacks comes in with what LNS holds for it.
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member Ux 3");
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Import Member");
+    EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::OKCancel);
+    EXPECT_EQ(boxes.boxes()[1].text, "Save LNS Database to make update perminant");
+    EXPECT_EQ(boxes.boxes()[1].title, "Import Complete");
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_EQ(memberNames(), (QStringList{"Ux 1", "Ux 2", "Ux 4"}));
+    EXPECT_EQ(gridNames(w), memberNames());
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));  // from the file
+    EXPECT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 3));
+    EXPECT_EQ(CurrentChannel.Members[3].HostIp, IpAddress{});          // from LNS
+    EXPECT_EQ(CurrentChannel.Members[3].Mac, MakeMac(0, 10, 158, 1, 2, 3));
+    EXPECT_TRUE(CurrentChannel.Members[1].Device == net->device("Ux 1"));
+    EXPECT_TRUE(CurrentChannel.Members[3].Device == net->device("Ux 4"));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Site");
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_FALSE(FileLoading);
+    EXPECT_FALSE(w.SkipChannelSelect);
+    // Nothing reaches the database before the user saves.
+    EXPECT_EQ(dump()["devices"], before["devices"]);
+    EXPECT_EQ(dump()["channels"], before["channels"]);
+}
+
+TEST_F(ChannelImportLns, CancelForAMissingMemberReadsTheChannelAgainFromLns)
+{
+    fMainAlone& w = open({"Ux 1", "Ux 2"});
+    // The file's name is not the channel's: the channel read again is the one matched.
+    boxes.answer(MsgResult::Cancel);
+    import(w, writeChannelFile("Site.uxp", "Hall", {"Ux 7", "Ux 1"}));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member Ux 7");
+    EXPECT_EQ(memberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, IpAddress{});
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_FALSE(FileLoading);
+}
+
+TEST_F(ChannelImportLns, AFileOfAnUnknownChannelPutsBackTheChannelOpenBefore)
+{
+    fMainAlone& w = open({"Ux 1", "Ux 2"});
+    import(w, writeChannelFile("Elsewhere.uxp", "Nowhere", {"Ux 1"}));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain channel Nowhere");
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Import");
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
+    EXPECT_EQ(memberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+    EXPECT_TRUE(w.LnsObjects().Channel == net->network().Channels().Item(QStringLiteral("Hall")));
+
+    // A file the reader refuses (97 members) changes nothing.
+    boxes.clear();
+    QStringList many;
+    for (int n = 1; n <= 97; ++n)
+        many << QStringLiteral("u%1").arg(n);
+    QByteArray text = "Channel:Hall\r\n\r\n";
+    for (int n = 1; n <= 97; ++n)
+        text += "Member:u" + QByteArray::number(n) + "," + QByteArray::number(std::min(n, 96)) + "\r\n";
+    import(w, writeFile(QStringLiteral("Big.uxp"), text));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "File Error");
+    EXPECT_EQ(memberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+}
+
+TEST_F(ChannelImportLns, AnOlderFileReplacesTheMembersAndTheUnitsAreAsked)
+{
+    fMainAlone& w = open({"member1", "member2"});
+    import(w, writeFile(QStringLiteral("old.ux"), "ipmode:multicast\r\nmember1:10.0.0.1\r\nmember5:10.0.0.5\r\n"));
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member member5");
+    EXPECT_EQ(boxes.boxes()[1].title, "Import Complete");
+    EXPECT_EQ(memberNames(), (QStringList{"member1", "member2"}));
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
+    // The states were worked out with the units' answers (a member without a host address has
+    // none) and repainted.
+    EXPECT_NE(CurrentChannel.Members[1].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::Unknown));
+    EXPECT_EQ(CurrentChannel.Members[2].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::Unknown));
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(CurrentChannel.Members[n].RowBits & RowBit::SyncPicture, 0) << n;
+    EXPECT_EQ(CurrentChannel.Changed, 1);
 }
