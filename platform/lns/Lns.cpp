@@ -329,12 +329,6 @@ detail::UnitConfig ConfigFromJson(const QString& text)
     return config;
 }
 
-QString FirstOf(const detail::UnitConfig& config, int typeIndex)
-{
-    const auto it = config.find(typeIndex);
-    return it == config.end() || it->second.isEmpty() ? QString() : it->second.front();
-}
-
 // "SaveParameters": the unit keeps the properties as its configuration and reports its CRC.
 void UnitSaveParameters(Store& s, const DeviceFacts& d, std::int64_t lmo)
 {
@@ -911,32 +905,33 @@ QString DeviceTemplate::ProgramId() const
 namespace detail {
 
 // Replaces the interface of a template or device by the one an interface file describes.
-void FillInterface(Store& s, const QString& ownerKind, std::int64_t owner, const XifInterface& xif)
+void FillInterface(Store& s, const QString& ownerKind, std::int64_t owner, const XifInterface& xif, bool replace)
 {
     const QVariant id = QVariant::fromValue(owner);
-    s.Exec(QStringLiteral("DELETE FROM cps WHERE lmo_id IN (SELECT id FROM lmobjects WHERE owner_kind=? AND owner_id=?)"),
-           {ownerKind, id});
-    s.Exec(QStringLiteral("DELETE FROM lmobjects WHERE owner_kind=? AND owner_id=?"), {ownerKind, id});
-    s.Exec(QStringLiteral("DELETE FROM nvs WHERE owner_kind=? AND owner_id=?"), {ownerKind, id});
+    if (replace) {
+        s.Exec(QStringLiteral("DELETE FROM cps WHERE lmo_id IN (SELECT id FROM lmobjects WHERE owner_kind=? AND owner_id=?)"),
+               {ownerKind, id});
+        s.Exec(QStringLiteral("DELETE FROM lmobjects WHERE owner_kind=? AND owner_id=?"), {ownerKind, id});
+        s.Exec(QStringLiteral("DELETE FROM nvs WHERE owner_kind=? AND owner_id=?"), {ownerKind, id});
+    }
     std::map<int, std::int64_t> objectRows;
-    for (const XifObject& o : xif.objects)
-        objectRows[o.index] =
-            s.Exec(QStringLiteral("INSERT INTO lmobjects(owner_kind, owner_id, idx, type, name) VALUES(?, ?, ?, ?, ?)"),
-                   {ownerKind, id, o.index, o.type, o.name})
-                .lastInsertId()
-                .toLongLong();
+    for (const XifObject& o : xif.objects) {
+        s.ExecRepeated(QStringLiteral("INSERT INTO lmobjects(owner_kind, owner_id, idx, type, name) VALUES(?, ?, ?, ?, ?)"),
+                       {ownerKind, id, o.index, o.type, o.name});
+        objectRows[o.index] = s.LastInsertId();
+    }
     for (const XifProperty& p : xif.properties) {
         const QString value = p.size > 1 ? StoredElements(QStringList(p.size, p.defaultValue)) : p.defaultValue;
-        s.Exec(QStringLiteral("INSERT INTO cps(lmo_id, type_index, format_name, type_name, size, value) "
-                              "VALUES(?, ?, ?, ?, ?, ?)"),
-               {QVariant::fromValue(objectRows.at(p.object)), p.typeIndex, p.formatName, p.typeName, p.size,
-                value});
+        s.ExecRepeated(QStringLiteral("INSERT INTO cps(lmo_id, type_index, format_name, type_name, size, value) "
+                                      "VALUES(?, ?, ?, ?, ?, ?)"),
+                       {QVariant::fromValue(objectRows.at(p.object)), p.typeIndex, p.formatName, p.typeName, p.size,
+                        value});
     }
-    const int firstObject = xif.objects.front().index;
+    const int firstObject = xif.objects.empty() ? 0 : xif.objects.front().index;
     for (const XifVariable& v : xif.variables)
-        s.Exec(QStringLiteral("INSERT INTO nvs(owner_kind, owner_id, lmo_idx, name, direction, type_name, value) "
-                              "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-               {ownerKind, id, firstObject, v.name, v.direction, v.typeName, v.defaultValue});
+        s.ExecRepeated(QStringLiteral("INSERT INTO nvs(owner_kind, owner_id, lmo_idx, name, direction, type_name, value) "
+                                      "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+                       {ownerKind, id, firstObject, v.name, v.direction, v.typeName, v.defaultValue});
 }
 
 // The interface of a template as an interface description, to give a device the same.
@@ -982,7 +977,7 @@ void DeviceTemplate::ImportXif(const QString& path)
     s.Write([&] {
         s.Exec(QStringLiteral("UPDATE templates SET program_id=?, xif=? WHERE id=?"),
                {xif.programId, QFileInfo(path).fileName(), QVariant::fromValue(id_)});
-        detail::FillInterface(s, QStringLiteral("template"), id_, xif);
+        detail::FillInterface(s, QStringLiteral("template"), id_, xif, true);
     });
 }
 

@@ -245,7 +245,7 @@ private:
         const detail::XifInterface xif = detail::ReadXif(xifPath);
         const auto id = Insert(s_, QStringLiteral("INSERT INTO templates(name, program_id, kind, xif) VALUES(?, ?, 1, ?)"),
                                {name, xif.programId, QFileInfo(xifPath).fileName()});
-        detail::FillInterface(s_, QStringLiteral("template"), id, xif);
+        detail::FillInterface(s_, QStringLiteral("template"), id, xif, false);
         templates_[xif.programId] = id;
         return id;
     }
@@ -340,11 +340,14 @@ private:
         const std::int64_t templateId = TemplateFor(programId, name);
         if (templateId == 0)
             return;
-        detail::FillInterface(s_, QStringLiteral("device"), id, detail::TemplateInterface(s_, templateId));
+        auto cached = interfaces_.find(templateId);
+        if (cached == interfaces_.end())
+            cached = interfaces_.emplace(templateId, detail::TemplateInterface(s_, templateId)).first;
+        detail::FillInterface(s_, QStringLiteral("device"), id, cached->second, false);
         const QVariant deviceId = QVariant::fromValue(id);
         auto setNv = [&](const QString& nv, const QString& value) {
-            s_.Exec(QStringLiteral("UPDATE nvs SET value=? WHERE owner_kind='device' AND owner_id=? AND name=?"),
-                    {value, deviceId, nv});
+            s_.ExecRepeated(QStringLiteral("UPDATE nvs SET value=? WHERE owner_kind='device' AND owner_id=? AND name=?"),
+                            {value, deviceId, nv});
         };
         setNv(QStringLiteral("nvoMacAddress"), mac);
         setNv(QStringLiteral("nvoProductName"), OptionalText(o, "productName"));
@@ -477,6 +480,7 @@ private:
     std::int64_t firstSubsystem_ = 0;
     std::map<QString, std::int64_t> devices_;
     std::map<QString, std::int64_t> templates_;  // by program ID
+    std::map<std::int64_t, detail::XifInterface> interfaces_;  // by template row
 };
 
 void RemoveDatabaseFiles(const QString& path)

@@ -62,6 +62,7 @@ Store::Store(QString path, QString folder, ObjectServer* server, bool create)
 
 Store::~Store()
 {
+    prepared_.clear();
     for (const QString& name : connections_) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -100,23 +101,57 @@ void Store::CreateSchema()
     });
 }
 
-QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
+namespace {
+
+void Prepare(QSqlQuery& q, const QString& sql)
 {
-    QSqlQuery q(Db());
     if (!q.prepare(sql))
         throw LnsError(static_cast<int>(ErrorNumber::Database),
                        QStringLiteral("The network database cannot run a query: %1").arg(q.lastError().text()));
-    for (const QVariant& v : binds) {
+}
+
+void BindAndRun(QSqlQuery& q, const QVariantList& binds)
+{
+    for (int k = 0; k < binds.size(); ++k) {
+        const QVariant& v = binds[k];
         // A null text would be stored as NULL; every text column holds a text, if empty.
         if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            q.addBindValue(QStringLiteral(""));
+            q.bindValue(k, QStringLiteral(""));
         else
-            q.addBindValue(v);
+            q.bindValue(k, v);
     }
     if (!q.exec())
         throw LnsError(static_cast<int>(ErrorNumber::Database),
                        QStringLiteral("The network database failed: %1").arg(q.lastError().text()));
+}
+
+}  // namespace
+
+QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q(Db());
+    Prepare(q, sql);
+    BindAndRun(q, binds);
     return q;
+}
+
+void Store::ExecRepeated(const QString& sql, const QVariantList& binds)
+{
+    QSqlDatabase db = Db();
+    const QString key = db.connectionName() + QChar(0) + sql;
+    auto it = prepared_.find(key);
+    if (it == prepared_.end()) {
+        QSqlQuery q(db);
+        Prepare(q, sql);
+        it = prepared_.emplace(key, std::move(q)).first;
+    }
+    BindAndRun(it->second, binds);
+    it->second.finish();
+}
+
+std::int64_t Store::LastInsertId()
+{
+    return Scalar(QStringLiteral("SELECT last_insert_rowid()"))->toLongLong();
 }
 
 std::optional<QVariant> Store::Scalar(const QString& sql, const QVariantList& binds)

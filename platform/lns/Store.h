@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
 
     // Runs one SQL statement with bound values; throws LnsError(Database) when it fails.
     QSqlQuery Exec(const QString& sql, const QVariantList& binds = {});
+    // The same for a statement run many times over (inserts and updates while a network is
+    // built): prepared once per connection. Its result must not be walked.
+    void ExecRepeated(const QString& sql, const QVariantList& binds);
+    // The row id of the last insert on this thread's connection.
+    std::int64_t LastInsertId();
     // The first column of the first row, or nullopt when there is no row.
     std::optional<QVariant> Scalar(const QString& sql, const QVariantList& binds = {});
     std::vector<Row> Rows(const QString& sql, const QVariantList& binds = {});
@@ -72,13 +78,15 @@ private:
     QPointer<ObjectServer> server_;
     QString connectionPrefix_;
     std::vector<QString> connections_;
+    std::map<QString, QSqlQuery> prepared_;  // by connection name and statement
     int depth_ = 0;
 };
 
 struct XifInterface;
 // Replaces the interface of a template or device (ownerKind "template" / "device") by the one an
 // interface description gives; runs inside the caller's transaction.
-void FillInterface(Store& s, const QString& ownerKind, std::int64_t owner, const XifInterface& xif);
+// `replace` removes the interface the owner had; a new owner has none.
+void FillInterface(Store& s, const QString& ownerKind, std::int64_t owner, const XifInterface& xif, bool replace);
 // A template's interface as an interface description.
 XifInterface TemplateInterface(Store& s, std::int64_t templateId);
 // Elements of an array property as stored (a JSON array text) and back.

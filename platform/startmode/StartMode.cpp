@@ -28,7 +28,9 @@ QString QuoteExecArgument(const QString& argument)
             quoted += QLatin1Char('\\');
         quoted += c;
     }
-    return quoted + QLatin1Char('"');
+    quoted += QLatin1Char('"');
+    // The key file's string rule comes on top of the quoting: every backslash is doubled.
+    return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
 bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error)

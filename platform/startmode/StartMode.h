@@ -14,8 +14,9 @@ bool StartedByComServer(const QStringList& arguments);
 // message boxes then go to standard error. Call before the application object is created.
 void UseOffscreenWithoutDisplay();
 
-// One argument of an activation file's Exec line: in double quotes, with '"', '`', '$' and '\'
-// escaped by a backslash, so that a program path with blanks stays one argument.
+// One argument of an activation file's Exec line as the desktop-entry rules write it: in double
+// quotes with '"', '`', '$' and '\' escaped by a backslash, and then, by the key file's string
+// rule, every backslash doubled. A program path with blanks stays one argument.
 QString QuoteExecArgument(const QString& argument);
 
 // Registers the program with the session bus as the server of `busName`: writes the activation

@@ -4,6 +4,9 @@
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
+#include "core/LnsGlobals.h"
+#include "core/LnsValues.h"
+#include "core/PlugInCommands.h"
 #include "devicelink/PyrolinkBinding.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
@@ -13,12 +16,14 @@
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/devicelink/MemoryPort.h"
+#include "tests/support/TestNetwork.h"
 #include "tools/unitsim/ConfigMode.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QComboBox>
+#include <QJsonArray>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -500,4 +505,33 @@ TEST_F(DownloadTest, MissingFlashLoaderLibraryIsReported)
     EXPECT_FALSE(fComm::Instance().MSComm1.PortOpen());
     EXPECT_EQ(M(1).DownLoaded, 2);
     EXPECT_FALSE(fDownloadStat::isLoaded());
+}
+
+TEST_F(DownloadTest, PlugInModeAlsoWritesTheSerialDownloadIntoTheUnitsPropertiesWithoutCommit)
+{
+    // Alpha's LNS device, with the property names the plug-in learns from the device template.
+    TestNetwork net(TestNetwork::OneChannel({QJsonObject{{"name", "Alpha"}, {"neuronId", "050000000001"}}}));
+    LnsSystem = net.system();
+    InitCommandTable();
+    LoadCpFormatNames();
+    M(1).Device = net.device(QStringLiteral("Alpha"));
+    const QString crcBefore = ReadNvValue(M(1).Device, QStringLiteral("nvoCfgCrc"));
+    AppStartMode = 1;
+
+    MsgBoxResponder boxes;
+    Unit();
+    Load(1);
+    EXPECT_EQ(Titles(boxes), QStringList{QStringLiteral("Instructions")});
+    const lns::LonMarkObject config = FindConfigLonMarkObject(M(1).Device);
+    EXPECT_EQ(ReadCpValue(config, CpNameHostIp), QStringLiteral("10.1.0.1"));
+    EXPECT_EQ(ReadCpValue(config, CpNameGateway), QStringLiteral("10.1.0.254"));
+    EXPECT_EQ(ReadCpValue(config, CpNameIpMode), QStringLiteral("UNICAST_REPL"));
+    EXPECT_EQ(ReadCpValue(config, CpNameTargetCount), QString::number(CfgImage.TargetCount));
+    // The unit got its configuration over the wire; LNS is only told, not asked to commit.
+    EXPECT_EQ(ReadNvValue(M(1).Device, QStringLiteral("nvoCfgCrc")), crcBefore);
+    EXPECT_EQ(net.system().SaveSetting(), 0) << "the save setting is restored";
+
+    AppStartMode = 0;
+    M(1).Device = lns::AppDevice{};
+    LnsSystem = lns::System{};
 }

@@ -4,13 +4,14 @@
 
 #include "tests/editor/MainWindowFixture.h"
 
-#include "tests/support/TestNetwork.h"
+#include "tests/editor/LnsNetworkFixture.h"
 
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
 #include "core/LnsGlobals.h"
 #include "core/LnsRecords.h"
+#include "core/PlugInCommands.h"
 #include "devicelink/RouterMap.h"
 #include "editor/ChannelViewPainter.h"
 #include "platform/ui/FlexGrid.h"
@@ -22,104 +23,10 @@
 
 #include <memory>
 
-// Of the address-control test support: keys typed into the focus widget, a combo entry picked
-// with the mouse.
-void TypeKeys(const QString& script);
-void PickWithMouse(QComboBox* combo, int index);
-
 namespace {
 
 constexpr int ColName = 0;
 constexpr int ColHost = 1;
-
-QJsonObject Unit(const QString& name, const QString& mac, bool commissioned = true, const QString& channel = "Hall")
-{
-    return QJsonObject{{"name", name}, {"channel", channel}, {"commissioned", commissioned},
-                       {"neuronId", "05" + mac.right(2).rightJustified(10, '0')},
-                       {"mac", mac}, {"productName", "Hov Ux 2.0"}};
-}
-
-QJsonObject Router(const QString& name, const QString& near, const QString& far, const QString& nearId,
-                   const QString& unit, int flags = 4, const QJsonArray& subsystems = {"Sub"})
-{
-    return QJsonObject{{"name", name}, {"subsystems", subsystems}, {"flags", flags}, {"unit", unit},
-                       {"near", QJsonObject{{"channel", near}, {"neuronId", nearId}}},
-                       {"far", QJsonObject{{"channel", far}, {"neuronId", nearId + "F"}}}};
-}
-
-// A network "Test": the interface on "Backbone", units on "Hall" (and "Far"), a subsystem "Sub".
-QJsonObject Network(QJsonArray devices, QJsonArray routers = {}, QJsonArray channels = {"Backbone", "Hall", "Far", "Empty"})
-{
-    QJsonObject d = TestNetwork::OneChannel(std::move(devices));
-    d["channels"] = channels;
-    d["subsystems"] = QJsonArray{QJsonObject{{"name", "Sub"}}, QJsonObject{{"name", "Uninstalled"}}};
-    d["routers"] = routers;
-    return d;
-}
-
-QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString& name)
-{
-    for (const auto& v : dump.value(kind).toArray())
-        if (v.toObject().value("name").toString() == name)
-            return v.toObject().value("records").toObject();
-    return {};
-}
-
-QStringList Texts(const QJsonValue& v)
-{
-    QStringList texts;
-    for (const auto& t : v.toArray())
-        texts << t.toString();
-    return texts;
-}
-
-class LnsChannel : public MainWindowFixture {
-protected:
-    void TearDown() override
-    {
-        MainWindowFixture::TearDown();
-        CurrentChannel = ChannelRecord{};
-        LnsNetwork = lns::Network{};
-        LnsSystem = lns::System{};
-        ObjectServer = nullptr;
-        net.reset();
-    }
-
-    // The network opened as the plug-in opens it, and the window loaded in plug-in mode.
-    fMainAlone& open(const QJsonObject& description)
-    {
-        net = std::make_unique<TestNetwork>(description);
-        ObjectServer = &net->server();
-        LnsNetwork = net->network();
-        LnsSystem = net->system();
-        // The routers' service-pin messages reach the router map as the host window routes them.
-        QObject::connect(&net->server(), &lns::ObjectServer::ServicePin, &net->server(),
-                         [](const QString& neuronId, const QString& programId) {
-                             if (programId.left(10) == QLatin1String("8000010101"))
-                                 RouterIdReceived(neuronId);
-                         });
-        fMainAlone& w = loadPlugIn();
-        w.show();  // as the LNS application shows it
-        return w;
-    }
-
-    void configure(fMainAlone& w, const QString& channel)
-    {
-        w.ProcessChannelCommand(net->network().Channels().Item(channel), 0);
-    }
-
-    QJsonObject dump() { return lns::DumpNetwork(net->folder(), QStringLiteral("Test")); }
-
-    static QStringList items(QComboBox* combo)
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
-    }
-
-    std::unique_ptr<TestNetwork> net;
-};
 
 }  // namespace
 
@@ -335,4 +242,47 @@ TEST_F(LnsChannel, ASaveThatCannotWriteSomeRecordsSaysWhoseAndKeepsTheChannelUns
     EXPECT_EQ(CurrentChannel.Changed, 1);
     // What could be written was written.
     EXPECT_EQ(Texts(Records(dump(), "devices", "U2").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 0 . 2");
+}
+
+TEST_F(LnsChannel, SwitchingChannelsAndClosingAskToSaveIntoTheDatabase)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false),
+                                  Unit("F1", "0.10.158.1.3.1", false, "Far")}));
+    configure(w, "Hall");
+    ASSERT_EQ(items(w.ComboCChannel()), (QStringList{"Hall", "Far"}));
+    CurrentChannel.Members[1].HostIp = MakeIp(10, 0, 0, 1);
+    CurrentChannel.Changed = 1;
+
+    // The user picks Far in the channel combo and says Yes to the save question.
+    boxes.answer(MsgResult::Yes);
+    PickWithMouse(w.ComboCChannel(), 1);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Update");
+    EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Hall");
+    EXPECT_EQ(Texts(Records(dump(), "devices", "U1").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 0 . 1");
+    EXPECT_EQ(CurrentChannel.Name, "Far");
+    ASSERT_EQ(CurrentChannel.MemberCount, 1);
+    EXPECT_EQ(CurrentChannel.Members[1].Name, "F1");
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Far");
+
+    // Reload reads the channel again without asking.
+    boxes.clear();
+    CurrentChannel.Members[1].HostIp = MakeIp(10, 0, 1, 1);
+    w.menuAction("MenuSReload")->trigger();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, IpAddress{});
+
+    // Closing the shown window with unsaved edits asks, and Yes saves into LNS.
+    CurrentChannel.Members[1].HostIp = MakeIp(10, 0, 1, 1);
+    CurrentChannel.Changed = 1;
+    boxes.answer(MsgResult::Yes);
+    w.close();
+    FlushDeletes();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Far");
+    EXPECT_EQ(Texts(Records(dump(), "devices", "F1").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 1 . 1");
+    // The program ended through EndPlugIn, which closed the system and the network.
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(LnsSystem.IsNothing());
+    EXPECT_TRUE(LnsNetwork.IsNothing());
 }

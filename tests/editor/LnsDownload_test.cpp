@@ -1,0 +1,151 @@
+// The LonWorks road of the download window in plug-in mode: one member or the whole channel
+// written into the units' configuration properties and committed, the unit holding the router
+// into the channel last, and the boxes of a failing property write.
+
+#include "tests/editor/LnsNetworkFixture.h"
+
+#include "core/Addresses.h"
+#include "core/CfgImage.h"
+#include "core/Globals.h"
+#include "devicelink/fDownload.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// A unit whose records give it a host address, so the channel data are complete.
+QJsonObject Configured(const QString& name, const QString& mac, int host, bool reachable = true)
+{
+    QJsonObject u = Unit(name, mac);
+    u["reachable"] = reachable;
+    u["records"] = QJsonObject{
+        {"ORU_ETHER_PARAMETERS", QJsonArray{QStringLiteral("10 . 0 . 0 . %1").arg(host), "255 . 255 . 255 . 0", "10 . 0 . 0 . 254"}},
+        {"ORU_ETHER_MEMBER", QJsonArray{"0", "", "30"}},
+        {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "2"}},
+    };
+    return u;
+}
+
+// Hall in multicast mode with U1 (holding the router from the backbone) and U2.
+QJsonObject Hall(bool u2Reachable = true)
+{
+    QJsonObject d = Network({Configured("U1", "0.10.158.1.2.3", 1), Configured("U2", "0.10.158.1.2.4", 2, u2Reachable)},
+                            {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")});
+    QJsonArray channels;
+    for (const auto& c : d["channels"].toArray()) {
+        if (c.toString() == "Hall")
+            channels.append(QJsonObject{{"name", "Hall"},
+                                        {"records", QJsonObject{{"ORU_ETHER_CHANNEL",
+                                                                 QJsonArray{"255.255.255.0", "224.0.1.16", "2,<none>"}}}}});
+        else
+            channels.append(c);
+    }
+    d["channels"] = channels;
+    return d;
+}
+
+class LnsDownload : public LnsChannel {
+protected:
+    // The DownLoad command on member `row` of the grid, as the user gives it.
+    fDownload& openDownload(fMainAlone& w, int row)
+    {
+        FlexGrid& fg = *w.fg();
+        QTest::mouseClick(fg.viewport(), Qt::LeftButton, {}, fg.viewport()->mapFrom(&fg, fg.CellRect(row, 0).center()));
+        w.menuAction("MenuSDownload")->trigger();
+        fDownload* d = fDownload::loaded();
+        EXPECT_NE(d, nullptr);
+        return *d;
+    }
+
+    // The unit's configuration CRC as it reports it now.
+    IpAddress unitCrc(const QString& name)
+    {
+        const QString text = DumpedDevice(dump(), name).value("variables").toObject().value("nvoCfgCrc").toString();
+        return ParseIp(text.isEmpty() ? QStringLiteral("x") : text).value_or(IpAddress{{1, 1, 1, 1}});
+    }
+};
+
+}  // namespace
+
+TEST_F(LnsDownload, OneMemberIsWrittenCommittedAndThenInSync)
+{
+    fMainAlone& w = open(Hall());
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 2);
+    const IpAddress before = unitCrc("U2");
+    const IpAddress u1Before = unitCrc("U1");
+
+    fDownload& d = openDownload(w, 2);
+    EXPECT_EQ(d.PortCombo()->currentText(), "LonWorks");
+    EXPECT_EQ(d.DestCombo()->currentText(), "Channel!");
+    EXPECT_EQ(d.d_channel, w.LnsObjects().Channel);
+    PickWithMouse(d.DestCombo(), 0);
+    QTest::mouseClick(d.GoButton(), Qt::LeftButton);
+
+    const MemberRecord& m = CurrentChannel.Members[2];
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    EXPECT_NE(unitCrc("U2"), before);
+    EXPECT_EQ(unitCrc("U2"), m.ExpectedCrc);
+    EXPECT_EQ(m.SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync));
+    EXPECT_EQ(fDownload::StateText(m.SyncStatus), "In Sync");
+    EXPECT_EQ(m.DownLoaded, 3);
+    // The target list ends with its empty element, the count follows.
+    const QJsonObject props = DumpedDevice(dump(), "U2").value("properties").toObject();
+    EXPECT_EQ(props.value("cpOruHostIp").toString(), "10.0.0.2");
+    EXPECT_EQ(props.value("cpOruIpMode").toString(), "Multicast");
+    EXPECT_EQ(unitCrc("U1"), u1Before);  // untouched
+}
+
+TEST_F(LnsDownload, TheWholeChannelGoesInWithTheRouterHoldingMemberLast)
+{
+    fMainAlone& w = open(Hall());
+    configure(w, "Hall");
+    fDownload& d = openDownload(w, 1);
+    QTest::mouseClick(d.GoButton(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    for (int n : {1, 2}) {
+        const MemberRecord& m = CurrentChannel.Members[n];
+        EXPECT_EQ(unitCrc(m.Name), m.ExpectedCrc) << m.Name.toStdString();
+        EXPECT_EQ(m.SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync)) << m.Name.toStdString();
+    }
+}
+
+TEST_F(LnsDownload, AFailureInTheFirstPassLeavesTheRouterHoldingMemberUnwritten)
+{
+    // U1 comes first in the channel but holds the router: it would be written last. U2 does not
+    // answer, so its first write fails and U1 is never written.
+    fMainAlone& w = open(Hall(false));
+    configure(w, "Hall");
+    const IpAddress u1Before = unitCrc("U1");
+    fDownload& d = openDownload(w, 1);
+    QTest::mouseClick(d.GoButton(), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Communications error");
+    EXPECT_EQ(boxes.boxes()[0].text, "Unable to communicate with U2");
+    EXPECT_EQ(unitCrc("U1"), u1Before);
+    EXPECT_NE(DumpedDevice(dump(), "U1").value("properties").toObject().value("cpOruHostIp").toString(), "10.0.0.1");
+}
+
+TEST_F(LnsDownload, ALaterPropertyThatCannotBeWrittenStopsWithAPropertyError)
+{
+    fMainAlone& w = open(Hall());
+    configure(w, "Hall");
+    CpNameHostMask = QStringLiteral("cpNoSuchProperty");  // resource files that do not match the unit
+    fDownload& d = openDownload(w, 2);
+    PickWithMouse(d.DestCombo(), 0);
+    QTest::mouseClick(d.GoButton(), Qt::LeftButton);
+
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Property error");
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith("Configuration Property: cpNoSuchProperty\r\r"));
+    EXPECT_TRUE(boxes.boxes()[0].text.endsWith("\r\rThe Oru Resource files, may not be current."));
+    // The host address went in before the failing write; nothing after it, and no commit.
+    const QJsonObject props = DumpedDevice(dump(), "U2").value("properties").toObject();
+    EXPECT_EQ(props.value("cpOruHostIp").toString(), "10.0.0.2");
+    EXPECT_NE(props.value("cpOruGateway").toString(), "10.0.0.254");
+    EXPECT_NE(CurrentChannel.Members[2].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync));
+}

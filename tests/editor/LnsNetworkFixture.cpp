@@ -1,0 +1,97 @@
+#include "tests/editor/LnsNetworkFixture.h"
+
+#include "core/Globals.h"
+#include "core/LnsGlobals.h"
+#include "core/PlugInCommands.h"
+#include "devicelink/RouterMap.h"
+
+QJsonObject Unit(const QString& name, const QString& mac, bool commissioned, const QString& channel)
+{
+    return QJsonObject{{"name", name}, {"channel", channel}, {"commissioned", commissioned},
+                       {"neuronId", "05" + mac.right(2).rightJustified(10, '0')},
+                       {"mac", mac}, {"productName", "Hov Ux 2.0"}};
+}
+
+QJsonObject Router(const QString& name, const QString& near, const QString& far, const QString& nearId,
+                   const QString& unit, int flags, const QJsonArray& subsystems)
+{
+    return QJsonObject{{"name", name}, {"subsystems", subsystems}, {"flags", flags}, {"unit", unit},
+                       {"near", QJsonObject{{"channel", near}, {"neuronId", nearId}}},
+                       {"far", QJsonObject{{"channel", far}, {"neuronId", nearId + "F"}}}};
+}
+
+QJsonObject Network(QJsonArray devices, QJsonArray routers, QJsonArray channels)
+{
+    QJsonObject d = TestNetwork::OneChannel(std::move(devices));
+    d["channels"] = channels;
+    d["subsystems"] = QJsonArray{QJsonObject{{"name", "Sub"}}, QJsonObject{{"name", "Uninstalled"}}};
+    d["routers"] = routers;
+    return d;
+}
+
+QJsonObject DumpedDevice(const QJsonObject& dump, const QString& name)
+{
+    for (const auto& v : dump.value("devices").toArray())
+        if (v.toObject().value("name").toString() == name)
+            return v.toObject();
+    return {};
+}
+
+QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString& name)
+{
+    for (const auto& v : dump.value(kind).toArray())
+        if (v.toObject().value("name").toString() == name)
+            return v.toObject().value("records").toObject();
+    return {};
+}
+
+QStringList Texts(const QJsonValue& v)
+{
+    QStringList texts;
+    for (const auto& t : v.toArray())
+        texts << t.toString();
+    return texts;
+}
+
+void LnsChannel::TearDown()
+{
+    MainWindowFixture::TearDown();
+    CurrentChannel = ChannelRecord{};
+    LnsNetwork = lns::Network{};
+    LnsSystem = lns::System{};
+    ObjectServer = nullptr;
+    net.reset();
+}
+
+fMainAlone& LnsChannel::open(const QJsonObject& description)
+{
+    net = std::make_unique<TestNetwork>(description);
+    InitCommandTable();  // as the plug-in object's creation does
+    ObjectServer = &net->server();
+    LnsNetwork = net->network();
+    LnsSystem = net->system();
+    // The routers' service-pin messages reach the router map as the host window routes them.
+    QObject::connect(&net->server(), &lns::ObjectServer::ServicePin, &net->server(),
+                     [](const QString& neuronId, const QString& programId) {
+                         if (programId.left(10) == QLatin1String("8000010101"))
+                             RouterIdReceived(neuronId);
+                     });
+    fMainAlone& w = loadPlugIn();
+    w.show();  // as the LNS application shows it
+    return w;
+}
+
+void LnsChannel::configure(fMainAlone& w, const QString& channel)
+{
+    w.ProcessChannelCommand(net->network().Channels().Item(channel), 0);
+}
+
+QJsonObject LnsChannel::dump() { return lns::DumpNetwork(net->folder(), QStringLiteral("Test")); }
+
+QStringList LnsChannel::items(QComboBox* combo)
+{
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
+    return list;
+}

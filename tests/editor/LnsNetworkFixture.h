@@ -1,0 +1,48 @@
+#pragma once
+// The main window in plug-in mode on an LNS network of the test's own (lnsctl's JSON form): the
+// network opened as the plug-in opens it, the routers' service-pin messages routed to the router
+// map, and helpers to describe units, routers and to read the network back.
+
+#include "tests/editor/MainWindowFixture.h"
+#include "tests/support/TestNetwork.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+
+// Of the address-control test support: keys typed into the focus widget, a combo entry picked
+// with the mouse.
+void TypeKeys(const QString& script);
+void PickWithMouse(QComboBox* combo, int index);
+
+// A commissioned (or not) Hov unit on a channel; its Neuron ID is made from the MAC.
+QJsonObject Unit(const QString& name, const QString& mac, bool commissioned = true, const QString& channel = "Hall");
+// A router between two channels held by a unit; the far side's Neuron ID is the near one's + "F".
+QJsonObject Router(const QString& name, const QString& near, const QString& far, const QString& nearId,
+                   const QString& unit, int flags = 4, const QJsonArray& subsystems = {"Sub"});
+// A network "Test": the interface on "Backbone", the given channels, subsystems "Sub" and
+// "Uninstalled".
+QJsonObject Network(QJsonArray devices, QJsonArray routers = {},
+                    QJsonArray channels = {"Backbone", "Hall", "Far", "Empty"});
+
+// The records of the channel or device `name` in a dump ("channels" or "devices").
+QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString& name);
+// The device `name` of a dump.
+QJsonObject DumpedDevice(const QJsonObject& dump, const QString& name);
+QStringList Texts(const QJsonValue& v);
+
+class LnsChannel : public MainWindowFixture {
+protected:
+    void TearDown() override;
+
+    // The network opened as the plug-in opens it, and the window loaded in plug-in mode and shown.
+    fMainAlone& open(const QJsonObject& description);
+    // The LNS application's "Configure" of a channel.
+    void configure(fMainAlone& w, const QString& channel);
+    QJsonObject dump();
+    static QStringList items(QComboBox* combo);
+
+    std::unique_ptr<TestNetwork> net;
+};
