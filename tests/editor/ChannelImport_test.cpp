@@ -1,12 +1,11 @@
 // "&Import File" of the main window, chosen from its menu with the file dialog answered.
 
+#include "tests/editor/LnsNetworkFixture.h"
 #include "tests/editor/MainWindowFixture.h"
 
 #include "core/Addresses.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
-#include "core/LnsGlobals.h"
-#include "tests/support/TestNetwork.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
 
@@ -15,9 +14,40 @@
 #include <QFile>
 #include <QJsonArray>
 
-#include <memory>
-
 namespace {
+
+QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// "&Import File" from the menu, the file dialog answered with `answer` (empty: Cancel).
+void Import(fMainAlone& w, CommonDialogResponder& fileDialogs, const QString& answer)
+{
+    fileDialogs.answer(answer);
+    w.menuAction("MenuImport")->trigger();
+}
+
+QStringList MemberNames()
+{
+    QStringList names;
+    for (int n = 1; n <= CurrentChannel.MemberCount; ++n)
+        names << CurrentChannel.Members[n].Name;
+    return names;
+}
+
+QStringList GridNames(const fMainAlone& w)
+{
+    QStringList names;
+    for (int row = 1; row < w.fg()->Rows(); ++row)
+        if (!w.fg()->TextMatrix(row, 0).isEmpty())
+            names << w.fg()->TextMatrix(row, 0);
+    return names;
+}
 
 class ChannelImport : public MainWindowFixture {
 protected:
@@ -29,34 +59,8 @@ protected:
         EXPECT_EQ(CurrentChannel.Name, "Alpha");
         return w;
     }
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = projectDir() + QLatin1Char('/') + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-    void import(fMainAlone& w, const QString& answer)
-    {
-        fileDialogs.answer(answer);
-        w.menuAction("MenuImport")->trigger();
-    }
-    static QStringList memberNames()
-    {
-        QStringList names;
-        for (int n = 1; n <= CurrentChannel.MemberCount; ++n)
-            names << CurrentChannel.Members[n].Name;
-        return names;
-    }
-    static QStringList gridNames(const fMainAlone& w)
-    {
-        QStringList names;
-        for (int row = 1; row < w.fg()->Rows(); ++row)
-            if (!w.fg()->TextMatrix(row, 0).isEmpty())
-                names << w.fg()->TextMatrix(row, 0);
-        return names;
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return WriteFile(projectDir(), name, bytes); }
+    void import(fMainAlone& w, const QString& answer) { Import(w, fileDialogs, answer); }
     static QByteArray legacyMembers(int count)
     {
         QByteArray text = "mask:255.255.0.0\r\n";
@@ -85,8 +89,8 @@ TEST_F(ChannelImport, StandAloneAddsTheOlderFilesMembersAndSettings)
     EXPECT_EQ(request.filter, "DOS UX file (*.ux)|*.ux");
     EXPECT_TRUE(boxes.boxes().isEmpty());
 
-    EXPECT_EQ(memberNames(), (QStringList{"M1", "M2", "member7", "member12", "memberlong"}));
-    EXPECT_EQ(gridNames(w), memberNames());
+    EXPECT_EQ(MemberNames(), (QStringList{"M1", "M2", "member7", "member12", "memberlong"}));
+    EXPECT_EQ(GridNames(w), MemberNames());
     EXPECT_EQ(CurrentChannel.Members[3].HostIp, MakeIp(10, 0, 0, 7));
     EXPECT_EQ(CurrentChannel.Members[3].Gateway, MakeIp(10, 0, 0, 254));
     EXPECT_EQ(CurrentChannel.GlobalIpMask, MakeIp(255, 255, 0, 0));
@@ -150,8 +154,8 @@ TEST_F(ChannelImport, StandAloneRefusesAFileThatWouldTakeTheTablePast96Whole)
         ASSERT_EQ(boxes.boxes().size(), 1);
         EXPECT_EQ(boxes.boxes()[0].title, "File Error");
         EXPECT_TRUE(boxes.boxes()[0].text.contains("more than 96 members.")) << boxes.boxes()[0].text.toStdString();
-        EXPECT_EQ(memberNames(), (QStringList{"M1", "M2"}));
-        EXPECT_EQ(gridNames(w), memberNames());
+        EXPECT_EQ(MemberNames(), (QStringList{"M1", "M2"}));
+        EXPECT_EQ(GridNames(w), MemberNames());
         EXPECT_EQ(CurrentChannel.GlobalIpMask, MakeIp(255, 255, 255, 0));
         EXPECT_EQ(CurrentChannel.Changed, 0);
         EXPECT_FALSE(FileLoading);
@@ -169,42 +173,20 @@ TEST_F(ChannelImport, StandAloneRefusesAFileThatWouldTakeTheTablePast96Whole)
 
 namespace {
 
-QJsonObject Unit(const QString& name, int n)
-{
-    return QJsonObject{{"name", name}, {"channel", "Hall"}, {"neuronId", QStringLiteral("0500000000%1").arg(n, 2, 10, QLatin1Char('0'))},
-                       {"mac", QStringLiteral("0.10.158.1.2.%1").arg(n)}, {"productName", "Hov Ux 2.0"}};
-}
-
-// Plug-in mode on a network "Test" whose channel "Hall" holds the units `units` and a meter of
+// Plug-in mode on network "Test" whose channel "Hall" holds the units `units` and a meter of
 // another kind named "Ux 3"; the window has loaded "Hall" as a "Configure" request does.
-class ChannelImportLns : public ChannelImport {
+class ChannelImportLns : public LnsChannel {
 protected:
-    void TearDown() override
-    {
-        ChannelImport::TearDown();
-        CurrentChannel = ChannelRecord{};
-        LnsNetwork = lns::Network{};
-        LnsSystem = lns::System{};
-        ObjectServer = nullptr;
-        net.reset();
-    }
-    fMainAlone& open(const QStringList& units)
+    fMainAlone& openHall(const QStringList& units)
     {
         QJsonArray devices;
         int n = 0;
         for (const QString& name : units)
-            devices << Unit(name, ++n);
+            devices << Unit(name, QStringLiteral("0.10.158.1.2.%1").arg(++n));
         devices << QJsonObject{{"name", "Ux 3"}, {"programId", "9000000000000001"}, {"neuronId", "070000000001"},
                                {"productName", "Meter"}};
-        QJsonObject description = TestNetwork::OneChannel(devices);
-        description["channels"] = QJsonArray{"Backbone", "Hall", "Other"};
-        net = std::make_unique<TestNetwork>(description);
-        ObjectServer = &net->server();
-        LnsNetwork = net->network();
-        LnsSystem = net->system();
-        fMainAlone& w = loadPlugIn();
-        w.show();
-        w.ProcessChannelCommand(net->network().Channels().Item(QStringLiteral("Hall")), 13);
+        fMainAlone& w = open(Network(devices, {}, {"Backbone", "Hall", "Other"}));
+        configure(w, QStringLiteral("Hall"));
         EXPECT_EQ(CurrentChannel.Name, "Hall");
         boxes.clear();
         return w;
@@ -221,16 +203,15 @@ protected:
         CurrentChannel = keep;
         return path;
     }
-    QJsonObject dump() const { return lns::DumpNetwork(net->folder(), QStringLiteral("Test")); }
-
-    std::unique_ptr<TestNetwork> net;
+    QString writeFile(const QString& name, const QByteArray& bytes) { return WriteFile(projectDir(), name, bytes); }
+    void import(fMainAlone& w, const QString& answer) { Import(w, fileDialogs, answer); }
 };
 
 }  // namespace
 
 TEST_F(ChannelImportLns, AChannelFileIsMatchedWithTheUnitsOfTheLnsChannel)
 {
-    fMainAlone& w = open({"Ux 1", "Ux 2", "Ux 4"});
+    fMainAlone& w = openHall({"Ux 1", "Ux 2", "Ux 4"});
     const QJsonObject before = dump();
     const QString path = writeChannelFile("Site.uxp", "Hall", {"Ux 1", "Ux 3", "Ux 2"});
     boxes.answer(MsgResult::OK);
@@ -247,8 +228,8 @@ TEST_F(ChannelImportLns, AChannelFileIsMatchedWithTheUnitsOfTheLnsChannel)
     EXPECT_EQ(boxes.boxes()[1].text, "Save LNS Database to make update perminant");
     EXPECT_EQ(boxes.boxes()[1].title, "Import Complete");
     EXPECT_EQ(boxes.beeps(), 1);
-    EXPECT_EQ(memberNames(), (QStringList{"Ux 1", "Ux 2", "Ux 4"}));
-    EXPECT_EQ(gridNames(w), memberNames());
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2", "Ux 4"}));
+    EXPECT_EQ(GridNames(w), MemberNames());
     EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));  // from the file
     EXPECT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 3));
     EXPECT_EQ(CurrentChannel.Members[3].HostIp, IpAddress{});          // from LNS
@@ -266,13 +247,13 @@ TEST_F(ChannelImportLns, AChannelFileIsMatchedWithTheUnitsOfTheLnsChannel)
 
 TEST_F(ChannelImportLns, CancelForAMissingMemberReadsTheChannelAgainFromLns)
 {
-    fMainAlone& w = open({"Ux 1", "Ux 2"});
+    fMainAlone& w = openHall({"Ux 1", "Ux 2"});
     // The file's name is not the channel's: the channel read again is the one matched.
     boxes.answer(MsgResult::Cancel);
     import(w, writeChannelFile("Site.uxp", "Hall", {"Ux 7", "Ux 1"}));
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member Ux 7");
-    EXPECT_EQ(memberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2"}));
     EXPECT_EQ(CurrentChannel.Members[1].HostIp, IpAddress{});
     EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
     EXPECT_EQ(CurrentChannel.Changed, 0);
@@ -281,40 +262,37 @@ TEST_F(ChannelImportLns, CancelForAMissingMemberReadsTheChannelAgainFromLns)
 
 TEST_F(ChannelImportLns, AFileOfAnUnknownChannelPutsBackTheChannelOpenBefore)
 {
-    fMainAlone& w = open({"Ux 1", "Ux 2"});
+    fMainAlone& w = openHall({"Ux 1", "Ux 2"});
     import(w, writeChannelFile("Elsewhere.uxp", "Nowhere", {"Ux 1"}));
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain channel Nowhere");
     EXPECT_EQ(boxes.boxes()[0].title, "Can Not Import");
     EXPECT_EQ(boxes.beeps(), 1);
     EXPECT_EQ(CurrentChannel.Name, "Hall");
-    EXPECT_EQ(memberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2"}));
     EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
     EXPECT_TRUE(w.LnsObjects().Channel == net->network().Channels().Item(QStringLiteral("Hall")));
 
     // A file the reader refuses (97 members) changes nothing.
     boxes.clear();
-    QStringList many;
-    for (int n = 1; n <= 97; ++n)
-        many << QStringLiteral("u%1").arg(n);
     QByteArray text = "Channel:Hall\r\n\r\n";
     for (int n = 1; n <= 97; ++n)
         text += "Member:u" + QByteArray::number(n) + "," + QByteArray::number(std::min(n, 96)) + "\r\n";
     import(w, writeFile(QStringLiteral("Big.uxp"), text));
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes()[0].title, "File Error");
-    EXPECT_EQ(memberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2"}));
     EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
 }
 
 TEST_F(ChannelImportLns, AnOlderFileReplacesTheMembersAndTheUnitsAreAsked)
 {
-    fMainAlone& w = open({"member1", "member2"});
+    fMainAlone& w = openHall({"member1", "member2"});
     import(w, writeFile(QStringLiteral("old.ux"), "ipmode:multicast\r\nmember1:10.0.0.1\r\nmember5:10.0.0.5\r\n"));
     ASSERT_EQ(boxes.boxes().size(), 2);
     EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member member5");
     EXPECT_EQ(boxes.boxes()[1].title, "Import Complete");
-    EXPECT_EQ(memberNames(), (QStringList{"member1", "member2"}));
+    EXPECT_EQ(MemberNames(), (QStringList{"member1", "member2"}));
     EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
     // The states were worked out with the units' answers (a member without a host address has
     // none) and repainted.
