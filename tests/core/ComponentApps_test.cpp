@@ -8,6 +8,7 @@
 #include "platform/xif32bin/XifFile.h"
 
 #include "tests/support/ScopedRegistry.h"
+#include "tests/support/TestNetwork.h"
 #include "tests/support/TestPaths.h"
 
 #include <QDir>
@@ -37,7 +38,6 @@ protected:
     void SetUp() override
     {
         InitCommandTable();
-        database_ = registry_.lonWorksDir() + QStringLiteral("/Database");
         import_ = registry_.lonWorksDir() + QStringLiteral("/Import");
         QDir().mkpath(import_);
     }
@@ -46,32 +46,24 @@ protected:
         LnsSystem = {};
         LnsNetwork = {};
         ObjectServer = nullptr;
-        server_.reset();
+        net_.reset();
         InitCommandTable();
     }
 
-    // Creates network "Net" (a network interface on "Backbone", a channel "Hall", the given
-    // templates and system applications) and opens it as the plug-in does.
+    // Network "Test" with the given templates and system applications, opened as the plug-in
+    // opens it.
     void open(const QJsonArray& templates = {}, const QJsonArray& systemApps = {})
     {
-        const QJsonObject description{
-            {"name", "Net"},
-            {"networkInterface", QJsonObject{{"name", "NI"}, {"channel", "Backbone"}}},
-            {"channels", QJsonArray{"Backbone", "Hall"}},
-            {"subsystems", QJsonArray{"Sub"}},
-            {"templates", templates},
-            {"componentApps", systemApps},
-        };
-        lns::CreateNetwork(database_, description);
-        server_ = std::make_unique<lns::ObjectServer>(database_);
-        server_->Open();
-        ObjectServer = server_.get();
-        LnsNetwork = server_->Networks().Item(QStringLiteral("Net"));
-        LnsNetwork.Open();
-        LnsSystem = LnsNetwork.Systems().Item(1);
-        LnsSystem.Open();
+        QJsonObject description = TestNetwork::OneChannel({});
+        description["templates"] = templates;
+        description["componentApps"] = systemApps;
+        net_ = std::make_unique<TestNetwork>(description);
+        ObjectServer = &net_->server();
+        LnsNetwork = net_->network();
+        LnsSystem = net_->system();
     }
-    QJsonObject dump() const { return lns::DumpNetwork(database_, QStringLiteral("Net")); }
+    lns::ObjectServer& server() { return net_->server(); }
+    QJsonObject dump() const { return lns::DumpNetwork(net_->folder(), QStringLiteral("Test")); }
     QJsonObject templateNamed(const QString& name) const
     {
         for (const auto& t : dump()["templates"].toArray())
@@ -115,9 +107,8 @@ protected:
 
     ScopedRegistry registry_;
     MsgBoxResponder boxes;
-    QString database_;
     QString import_;
-    std::unique_ptr<lns::ObjectServer> server_;
+    std::unique_ptr<TestNetwork> net_;
 };
 
 }  // namespace
@@ -144,7 +135,7 @@ TEST_F(ComponentAppsTest, ANewTemplateTakesAFreeNameAndIsFilledFromTheConvertedF
 {
     // A template of another unit has the name; another plug-in has the application name.
     open({QJsonObject{{"name", "Hovux20"}, {"programId", "0102030405060708"}}});
-    server_->ComponentApplications().Add(QStringLiteral("Kestra_Fin"), QStringLiteral("Other.PlugIn"), 12);
+    server().ComponentApplications().Add(QStringLiteral("Kestra_Fin"), QStringLiteral("Other.PlugIn"), 12);
     installConverter();
     QDir().mkpath(import_ + QStringLiteral("/a"));
     placeXif(QStringLiteral("a2/Other.xif"), "1\n2\n3\n01:02:03:04:05:06:07:08\nOBJECT 0 1 \"O\"\n");
@@ -241,7 +232,7 @@ TEST_F(ComponentAppsTest, TheDefaultActionQuestionClearsOtherPlugInsFlags)
 {
     open({QJsonObject{{"name", "Hovux20"}, {"programId", UnitId}, {"xif", "Hovux20.xif"},
                       {"componentApps", QJsonArray{App("Viewer", "Other.PlugIn", 7, 13, true)}}}});
-    server_->ComponentApplications().Add(QStringLiteral("Other"), QStringLiteral("Other.PlugIn"), 12).SetDefaultAction(true);
+    server().ComponentApplications().Add(QStringLiteral("Other"), QStringLiteral("Other.PlugIn"), 12).SetDefaultAction(true);
     PlugInCommands[0].OfferDefault = true;
     PlugInCommands[1].OfferDefault = true;
     PlugInCommands[2].OfferDefault = true;
