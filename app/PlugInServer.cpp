@@ -175,13 +175,53 @@ QString PlugInServer::introspect(const QString& path) const
     return {};
 }
 
+QString PlugInServer::IntrospectionDocument(const QString& path) const
+{
+    QString xml = QStringLiteral(
+        "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
+        "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+        "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
+        "  </interface>\n"
+        "  <interface name=\"org.freedesktop.DBus.Peer\">\n"
+        "    <method name=\"Ping\"/>\n"
+        "    <method name=\"GetMachineId\"><arg name=\"machine_uuid\" type=\"s\" direction=\"out\"/></method>\n"
+        "  </interface>\n");
+    const QString own = introspect(path);
+    if (path != PlugInFactoryPath && !own.isEmpty())
+        xml += QStringLiteral(
+            "  <interface name=\"org.freedesktop.DBus.Properties\">\n"
+            "    <method name=\"Get\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+            "<arg name=\"property_name\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"out\"/></method>\n"
+            "    <method name=\"Set\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+            "<arg name=\"property_name\" type=\"s\" direction=\"in\"/><arg name=\"value\" type=\"v\" direction=\"in\"/></method>\n"
+            "    <method name=\"GetAll\"><arg name=\"interface_name\" type=\"s\" direction=\"in\"/>"
+            "<arg name=\"values\" type=\"a{sv}\" direction=\"out\"/></method>\n"
+            "  </interface>\n");
+    xml += own;
+    if (path == PlugInFactoryPath)
+        for (const auto& [number, entry] : objects_)
+            xml += QStringLiteral("  <node name=\"Object%1\"/>\n").arg(number);
+    return xml + QStringLiteral("</node>\n");
+}
+
 bool PlugInServer::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
     const QString path = message.path();
     QDBusMessage reply;
-    if (path == PlugInFactoryPath) {
+    if (message.interface() == QLatin1String("org.freedesktop.DBus.Introspectable")
+        && message.member() == QLatin1String("Introspect")) {
+        if (path == PlugInFactoryPath || !introspect(path).isEmpty())
+            reply = message.createReply(IntrospectionDocument(path));
+        else
+            reply = message.createErrorReply(QDBusError::UnknownObject, QStringLiteral("No plug-in object at ") + path);
+    } else if (message.interface() == QLatin1String("org.freedesktop.DBus.Peer")) {
+        reply = message.member() == QLatin1String("GetMachineId")
+                    ? message.createReply(QString::fromLatin1(QDBusConnection::localMachineId()))
+                    : message.createReply();
+    } else if (path == PlugInFactoryPath) {
         if ((message.interface().isEmpty() || message.interface() == PlugInFactoryInterface)
             && message.member() == QLatin1String("CreateObject") && message.signature().isEmpty())
             reply = CreateObject(message);

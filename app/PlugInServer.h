@@ -54,6 +54,8 @@ private:
         QString owner;  // the unique bus name of the client that created it
     };
 
+    // The whole introspection answer of a path: the standard interfaces, its own, its children.
+    QString IntrospectionDocument(const QString& path) const;
     QDBusMessage CreateObject(const QDBusMessage& message);
     QDBusMessage CallObject(const QDBusMessage& message, Entry entry);
     void ReleaseObjectsOf(const QString& owner);

@@ -9,6 +9,7 @@
 #include "app/fRegisterPlugIn.h"
 #include "editor/fMainAlone.h"
 #include "platform/startmode/StartMode.h"
+#include "platform/ui/Environment.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -67,6 +68,7 @@ int RunKestraFin(int argc, char* argv[])
     UseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestra_Fin"));
+    UseProgramFont();
     // The program ends through EndPlugIn only, never because a window was closed.
     QApplication::setQuitOnLastWindowClosed(false);
 

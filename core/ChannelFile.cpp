@@ -191,7 +191,11 @@ void ApplyChannelLine(ChannelRecord& channel, const QString& line)
     channel.ChangeBits = ChangeBit::AllChannelWide;
     const QString before = ValueBeforeComma(value);
     switch (kind) {
-    case LineKind::Channel: channel.Name = value; break;
+    case LineKind::Channel:
+        if (const QString problem = ChannelNameProblem(value); !problem.isEmpty())
+            throw InvalidLine{problem};
+        channel.Name = value;
+        break;
     case LineKind::GlobalIpMask: channel.GlobalIpMask = IpValue(value); break;
     case LineKind::IpMode: channel.IpMode = ByteValue(value); break;
     case LineKind::Multicast: channel.MulticastIp = IpValue(value); break;
@@ -401,6 +405,16 @@ bool LoadLegacyChannelFile(const QString& path, bool append)
         }
     }
     return true;
+}
+
+QString ChannelNameProblem(const QString& name)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|;.");
+    for (const QChar c : name) {
+        if (forbidden.contains(c) || c.unicode() < 32)
+            return QStringLiteral("Channel name must not contain any of the characters . / \\ : * ? \" < > | ;");
+    }
+    return {};
 }
 
 LineKind ChannelLineKind(const QString& line)

@@ -14,6 +14,12 @@
 #include <cstdint>
 #include <optional>
 
+// Why a channel name cannot be a channel file name in the project directory, or "" when it can.
+// Names become file names: no path separators or characters file names cannot hold, no ".",
+// and no ";" (a channel file's value ends at a ";"). New Channel refuses such a name, and so does
+// the reader for the name stored in a file, as a save writes the file of that name.
+QString ChannelNameProblem(const QString& name);
+
 // Writes CurrentChannel to `path`. The new content goes to a temporary file beside it, which
 // then replaces the old file, so a failure never loses the channel already there. On failure:
 // a beep and a "File Error" box with the reason, and false. Changed is left to the caller.

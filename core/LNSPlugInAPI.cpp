@@ -208,8 +208,14 @@ void LNSPlugInAPI::SetRemote(bool remote)
     if (ServerOpen)
         server.Close();
     server.SetRemoteFlag(remote);
-    if (ServerOpen)
-        server.Open();
+    if (ServerOpen) {
+        try {
+            server.Open();
+        } catch (const std::exception&) {
+            ServerOpen = false;  // closed now: the next network open opens it again
+            throw;
+        }
+    }
 }
 
 // ---- the window ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "core/CRegistry.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
+#include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QShowEvent>
@@ -47,17 +48,30 @@ fCommSelect::EndHook fCommSelect::SetEndHook(EndHook hook)
     return previous;
 }
 
-fCommSelect::fCommSelect(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fCommSelect>())
+fCommSelect::fCommSelect(QWidget* parent, WithoutPorts withoutPorts)
+    : QDialog(parent), ui(std::make_unique<Ui::fCommSelect>())
 {
     ui->setupUi(this);
     connect(ui->Command1, &QPushButton::clicked, this, &fCommSelect::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &fCommSelect::Command2_Click);
-    Form_Load();
+    Form_Load(withoutPorts);
 }
 
 fCommSelect::~fCommSelect() = default;
 
-void fCommSelect::Form_Load()
+void fCommSelect::ShowChoice(QWidget& owner)
+{
+    auto* choice = owner.findChild<fCommSelect*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!choice) {
+        auto loaded = std::make_unique<fCommSelect>(&owner, WithoutPorts::Report);
+        if (!loaded->hasPorts())
+            return;  // said so; the next use looks again
+        choice = loaded.release();  // the owner keeps it loaded
+    }
+    ExecModal(*choice);
+}
+
+void fCommSelect::Form_Load(WithoutPorts withoutPorts)
 {
     // 1.-4. The ports, in the order of the registry.
     ui->ComboSelect->clear();
@@ -67,9 +81,11 @@ void fCommSelect::Form_Load()
     std::int32_t status = registry.FindFirstMachineValueKey(SerialCommKey, name, port);
     if (status != 0) {
         MsgBox(QStringLiteral("No Serial ports detected"), MsgButtons::OK, QStringLiteral("Error"));
-        endHook()();
+        if (withoutPorts == WithoutPorts::EndProgram)
+            endHook()();
         return;
     }
+    hasPorts_ = true;
     while (status == 0) {
         ui->ComboSelect->addItem(port + QLatin1Char(':'));
         status = registry.FindNextMachineValue(name, port);

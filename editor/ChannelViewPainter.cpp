@@ -265,6 +265,9 @@ void RefreshChannelView(fMainAlone& frm, bool keepChanged)
     frm.LgSync()->setPixmap(SyncPicture(picture));
     frm.LgSync()->setProperty("PictureFile", picture);
 
+    // Every cell shows its whole text, whatever the font.
+    fg.WidenColsToText();
+
     // 8. The current cell as it was.
     if (currentRow >= 1)
         fg.setRow(currentRow);

@@ -37,6 +37,23 @@ bool ContainsWidget(const QWidget* outer, const QWidget* inner)
     return inner && (inner == outer || outer->isAncestorOf(inner));
 }
 
+// Takes the one mouse press that is being delivered, then goes away. Installed on the
+// application while a press is giving the focus away: that press is the next one to arrive.
+class SwallowNextPress : public QObject {
+public:
+    explicit SwallowNextPress(QObject* owner) : QObject(owner) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+            return QObject::eventFilter(watched, event);
+        QCoreApplication::instance()->removeEventFilter(this);
+        deleteLater();
+        return true;
+    }
+};
+
 }  // namespace
 
 void fMainAlone::ConnectChannelWideControls()
@@ -47,10 +64,14 @@ void fMainAlone::ConnectChannelWideControls()
             ComboIPCentral_Click();
     });
     // The text's change handling: typing here; a text written by code calls it itself
-    // (SetCentralText). A selection from the list is a Click only.
+    // (SetCentralText). A selection from the list is a Click only. The list's index follows the
+    // text, so that picking any entry other than the one shown is a change of index.
     connect(ui->ComboIPCentral->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
+        KeepCentralIndexWithText();
         ComboIPCentral_Change();
     });
+    // No inline completion: the box would show a completed name while the typed part is stored.
+    ui->ComboIPCentral->setCompleter(nullptr);
     ui->ComboIPMode->installEventFilter(this);
     ui->ComboIPCentral->installEventFilter(this);
     ui->ComboIPCentral->lineEdit()->installEventFilter(this);
@@ -115,7 +136,28 @@ void fMainAlone::SetCentralText(const QString& text)
         const QSignalBlocker quiet(ui->ComboIPCentral);
         ui->ComboIPCentral->setEditText(text);
     }
+    KeepCentralIndexWithText();
     ComboIPCentral_Change();
+}
+
+// The list's current index := the entry equal to the text (-1 for none), quietly; the text, the
+// cursor and the selection in it stay as they are.
+void fMainAlone::KeepCentralIndexWithText()
+{
+    QComboBox* combo = ui->ComboIPCentral;
+    QLineEdit* edit = combo->lineEdit();
+    const QString text = edit->text();
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (combo->currentIndex() == index)
+        return;
+    const int cursor = edit->cursorPosition();
+    const QSignalBlocker quiet(combo);
+    const QSignalBlocker quietText(edit);
+    combo->setCurrentIndex(index);
+    if (edit->text() != text) {
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    }
 }
 
 void fMainAlone::ComboIPCentral_Change()
@@ -207,13 +249,20 @@ void fMainAlone::IpMulticastBox_NewIp()
     ::RefreshChannelView(*this, false);
 }
 
+// The focus is moving from an address box to another control of this window: the box checks
+// and stores its entry (a changed valid address raises NewIp). An invalid entry has put the
+// focus back on the refused field already; the click that was taking the focus away must not
+// act on its control either (a Save would otherwise store the old address while the box shows
+// the refused one). The focus moving to another window (a message box, another program) is no
+// leaving of the control.
 void fMainAlone::IpBoxFocusLeaving(QWidget* box, QWidget* now)
 {
-    Q_UNUSED(now);
-    bool valid = true;
-    QMetaObject::invokeMethod(box, "ValidEntery", Qt::DirectConnection, Q_RETURN_ARG(bool, valid));
-    if (!valid)
-        box->setFocus();
+    auto* ipBox = qobject_cast<IpBoxLarge*>(box);
+    if (!ipBox || !now || now->window() != window() || !ipBox->isEnabled())
+        return;
+    if (ipBox->ValidEntery() || QGuiApplication::mouseButtons() == Qt::NoButton)
+        return;
+    qApp->installEventFilter(new SwallowNextPress(this));
 }
 
 // ---- keys ---------------------------------------------------------------------------------------

@@ -274,8 +274,10 @@ int IpBoxLarge::fieldIndex(const QObject* object) const
 bool IpBoxLarge::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == mask) {
+        // The press lands on the mask, not on a field: the first field takes the focus and
+        // selects its text as any field entered without a click inside it does.
         if (event->type() == QEvent::MouseButtonPress)
-            octets[0]->setFocus(Qt::MouseFocusReason);
+            octets[0]->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const int field = fieldIndex(watched);
@@ -292,8 +294,22 @@ bool IpBoxLarge::eventFilter(QObject* watched, QEvent* event)
         return octetKeyPress(field, key);
     }
     case QEvent::FocusIn:
+        // A field that receives the focus selects its whole text. A click gives the focus before
+        // its press reaches the field, and the press would put the cursor where it landed: that
+        // press is taken here instead, so a click selects like the keyboard does.
         octets[field]->selectAll();
+        clickedField = static_cast<const QFocusEvent&>(*event).reason() == Qt::MouseFocusReason ? field : -1;
         return false;
+    case QEvent::FocusOut:
+        clickedField = -1;
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (field != clickedField)
+            return false;
+        clickedField = -1;
+        octets[field]->selectAll();
+        return true;
     default:
         return false;
     }

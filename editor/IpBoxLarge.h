@@ -136,4 +136,5 @@ private:
     bool ipEmptyEnable = false;
     bool ipIsEmpty = false;
     bool ValidationPending = false;
+    int clickedField = -1;  // the field a mouse press just gave the focus to
 };

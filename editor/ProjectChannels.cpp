@@ -19,6 +19,8 @@
 #include "platform/ui/MsgBox.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -41,6 +43,22 @@ QString SaveQuestion()
     return QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name;
 }
 
+// The channel file of a name in a directory. The extension is matched without regard to case,
+// as the channel list does: a channel listed from "Name.UXP" is read from and saved back to that
+// file. Without such a file the name gets the extension ".uxp".
+QString ChannelFileIn(const QString& directory, const QString& name)
+{
+    const QString extension = QStringLiteral(".uxp");
+    const QString usual = name + extension;
+    if (QFileInfo(directory + usual).isFile())
+        return directory + usual;
+    const auto files = QDir(directory).entryList({QLatin1Char('*') + extension}, QDir::Files);
+    for (const QString& file : files)
+        if (file.size() == usual.size() && file.startsWith(name) && file.endsWith(extension, Qt::CaseInsensitive))
+            return directory + file;
+    return directory + usual;
+}
+
 }  // namespace
 
 void fMainAlone::ConnectChannelFiles()
@@ -61,7 +79,7 @@ void fMainAlone::ConnectChannelFiles()
 
 QString fMainAlone::ChannelFilePath(const QString& name)
 {
-    return ProjectDir + name + QStringLiteral(".uxp");
+    return ChannelFileIn(ProjectDir, name);
 }
 
 bool fMainAlone::SaveCurrentChannelFile()
@@ -123,7 +141,7 @@ void fMainAlone::SelectProjectDir_Click()
                 return;
             }
             // The channel is saved where it came from.
-            if (!SaveChannelFile(oldDir + CurrentChannel.Name + QStringLiteral(".uxp")))
+            if (!SaveChannelFile(ChannelFileIn(oldDir, CurrentChannel.Name)))
                 return;
         }
     }

@@ -107,6 +107,9 @@ fMainAlone::fMainAlone() : ui(std::make_unique<Ui::fMainAlone>())
 
 fMainAlone::~fMainAlone()
 {
+    // The focus moves while the controls are destroyed; the focus handlers must not see it.
+    if (qApp)
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (CurrentView() == this)
         SetChannelView(nullptr);
     if (CurrentLnsCommandTarget() == this)
@@ -417,8 +420,7 @@ void fMainAlone::MenuFlash_Click()
 
 void fMainAlone::MenuComm_Click()
 {
-    fCommSelect choice(this);
-    ExecModal(choice);
+    fCommSelect::ShowChoice(*this);
 }
 
 void fMainAlone::MenuAbout_Click()

@@ -197,6 +197,7 @@ private:
     void ConnectChannelWideControls();
     void ClearTargetsWithoutCentral();
     void SelectCentralEntry(int index);
+    void KeepCentralIndexWithText();
     bool ComboIPMode_KeyDown(int key);
     bool ComboIPCentral_KeyDown(int key);
     void IpBoxFocusLeaving(QWidget* box, QWidget* now);

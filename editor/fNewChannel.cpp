@@ -18,16 +18,6 @@ const QString NoticeTitle = QStringLiteral("Notice!");
 
 }  // namespace
 
-QString ChannelNameProblem(const QString& name)
-{
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|;.");
-    for (const QChar c : name) {
-        if (forbidden.contains(c) || c.unicode() < 32)
-            return QStringLiteral("Channel name must not contain any of the characters . / \\ : * ? \" < > | ;");
-    }
-    return {};
-}
-
 QPointer<fNewChannel> fNewChannel::instance_;
 
 fNewChannel& fNewChannel::instance()

@@ -16,11 +16,6 @@ class fNewChannel;
 
 inline constexpr int MaxChannelNameLength = 64;
 
-// Why a channel name cannot be a channel file name in the project directory, or "" when it can.
-// Names become file names: no path separators or characters file names cannot hold, no ".",
-// and no ";" (a channel file's value ends at a ";").
-QString ChannelNameProblem(const QString& name);
-
 class fNewChannel : public QDialog {
     Q_OBJECT
 public:

@@ -16,6 +16,12 @@ namespace {
 
 const QString PlugInKey = QStringLiteral("SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\Kestra_Fin");
 
+// The channel files of a directory, by name; ".uxp" in any case.
+QStringList ChannelFileNames(const QDir& dir)
+{
+    return dir.entryList({QStringLiteral("*.uxp")}, QDir::Files, QDir::Name);
+}
+
 }  // namespace
 
 QString StoredDirPath()
@@ -36,7 +42,7 @@ QStringList ChannelFilesIn(const QString& directory)
     if (directory.isEmpty())
         return channels;
     const QDir dir(directory);
-    const auto files = dir.entryList({QStringLiteral("*.uxp")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
+    const auto files = ChannelFileNames(dir);
     for (const QString& file : files)
         channels << file.section(QLatin1Char('.'), 0, 0);
     return channels;
@@ -139,7 +145,7 @@ void fSelectProjectDir::Dir1_Change()
     ui->FileList->clear();
     const QDir dir(dir1Path_);
     if (!dir1Path_.isEmpty())
-        ui->FileList->addItems(dir.entryList({QStringLiteral("*.uxp")}, QDir::Files | QDir::CaseSensitive, QDir::Name));
+        ui->FileList->addItems(ChannelFileNames(dir));
 }
 
 QStringList fSelectProjectDir::FileListEntries() const

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -116,7 +117,14 @@ void FlashLoadThread(std::shared_ptr<SerialPort> port, std::string commandLine)
     if (port) {
         // The first word ("dll") stands for a command; the rest of the line names the load
         // script, run as "do" runs one.
-        result = RunScriptFile(*port, ScriptLine(commandLine));
+        // Nothing a load meets may end the host program: whatever escapes a command ends the load.
+        try {
+            result = RunScriptFile(*port, ScriptLine(commandLine));
+        } catch (const std::exception& error) {
+            SetErrorText(std::string("Error ") + error.what());
+        } catch (...) {
+            SetErrorText("Error unexpected failure");
+        }
     } else {
         SetErrorText("No port open");
     }
@@ -178,11 +186,13 @@ uint8_t GetDllStatus(char* text, uint8_t* progress)
 {
     if (progress)
         *progress = ProgressPercent.load();
-    if (text) {
-        const std::uint32_t length = CopyStatusText(text);
-        std::memcpy(text - 4, &length, sizeof length);
-    }
-    return StatusByte.load();
+    return PollStatus([] { return StatusByte.load(); },
+                      [text] {
+                          if (text) {
+                              const std::uint32_t length = CopyStatusText(text);
+                              std::memcpy(text - 4, &length, sizeof length);
+                          }
+                      });
 }
 
 void SetDllStatus(uint8_t status)

@@ -1,7 +1,7 @@
 #include "flashloader/FileNames.h"
 
+#include <array>
 #include <cctype>
-#include <filesystem>
 #include <system_error>
 
 namespace pyrolink {
@@ -55,6 +55,35 @@ std::string FindFileIgnoringCase(const std::string& name)
     if (!path.has_root_path())
         return found.lexically_relative(start).string();
     return found.string();
+}
+
+std::string FindScriptFile(const std::filesystem::path& folder, const std::string& name)
+{
+    const std::filesystem::path path(name);
+    if (name.empty() || path.is_absolute() || folder.empty())
+        return FindFileIgnoringCase(name);
+    return FindFileIgnoringCase((folder / path).string());
+}
+
+bool OpenForReading(std::ifstream& file, const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return false;
+    file.open(path, std::ios::binary);
+    return file.is_open();
+}
+
+bool ReadRest(std::ifstream& file, std::string& text)
+{
+    // The stream reports a failed read as its bad state (no exceptions are enabled on it).
+    std::array<char, 65536> buffer;
+    while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(file.gcount()));
+        if (file.eof())
+            break;
+    }
+    return !file.bad();
 }
 
 }  // namespace pyrolink

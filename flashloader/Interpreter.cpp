@@ -4,8 +4,9 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 #include "flashloader/FileNames.h"
 #include "flashloader/LoaderCommands.h"
@@ -139,6 +140,23 @@ Result Unrecognized()
     SetErrorText("ERROR unrecognized command");
     return Result::Unrecognized;
 }
+
+// The scripts being run, outermost first: the file each was read from. Only the load's worker
+// runs scripts, one load at a time. A name in a script is found from the folder of the innermost
+// one, and a script already in the list is not started again.
+std::vector<std::filesystem::path> runningScripts;
+
+// Scripts that run scripts: deeper than this is refused, whatever the files are.
+constexpr std::size_t MaxScriptDepth = 16;
+
+// A script in the list for as long as it runs.
+class RunningScript {
+public:
+    explicit RunningScript(const std::filesystem::path& script) { runningScripts.push_back(script); }
+    ~RunningScript() { runningScripts.pop_back(); }
+    RunningScript(const RunningScript&) = delete;
+    RunningScript& operator=(const RunningScript&) = delete;
+};
 
 }  // namespace
 
@@ -274,8 +292,14 @@ Result ExecuteCommand(SerialPort& port, const std::string& text)
     return Unrecognized();
 }
 
+std::string FindFileOfScript(const std::string& name)
+{
+    return FindScriptFile(runningScripts.empty() ? std::filesystem::path() : runningScripts.back().parent_path(), name);
+}
+
 Result RunScriptFile(SerialPort& port, const ScriptLine& line)
 {
+    namespace fs = std::filesystem;
     auto name = line.RestAfterWord();
     if (!name || name->empty()) {
         SetErrorText("Error File name expected");
@@ -283,16 +307,40 @@ Result RunScriptFile(SerialPort& port, const ScriptLine& line)
     }
     if (name->find('.') == std::string::npos)
         *name += ".ldr";
-    std::ifstream file(FindFileIgnoringCase(*name), std::ios::binary);
-    if (!file) {
+    const std::string path = FindFileOfScript(*name);
+
+    // A script that runs itself, directly or through others, would nest without end.
+    std::error_code error;
+    const fs::path script = fs::absolute(path, error).lexically_normal();
+    const auto isScript = [&script](const fs::path& running) {
+        std::error_code ignored;
+        return fs::equivalent(running, script, ignored);
+    };
+    if (std::any_of(runningScripts.begin(), runningScripts.end(), isScript)) {
+        SetErrorText("\n\rError script '" + *name + "' is already running");
+        return Result::BadArgument;
+    }
+    if (runningScripts.size() >= MaxScriptDepth) {
+        SetErrorText("\n\rError scripts nested too deep at '" + *name + "'");
+        return Result::BadArgument;
+    }
+
+    std::ifstream file;
+    if (!OpenForReading(file, path)) {
         SetErrorText("\n\rError unable to open file '" + *name + "'");
         return Result::CannotOpenFile;
     }
+    std::string bytes;
+    if (!ReadRest(file, bytes)) {
+        SetErrorText("\n\rError reading file '" + *name + "'");
+        return Result::CannotOpenFile;
+    }
+    file.close();
+    const RunningScript running(script);
 
     Result result = Result::Ok;
     std::string text;
-    for (std::istreambuf_iterator<char> it(file), end; it != end; ++it) {
-        const char c = *it;
+    for (const char c : bytes) {
         if (c == '\n')
             continue;
         if (c != '\r') {

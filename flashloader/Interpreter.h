@@ -58,7 +58,13 @@ std::vector<std::uint8_t> GetPatternBytes(ScriptLine& line, std::size_t max);
 // Runs one line of a script.
 Result ExecuteCommand(SerialPort& port, const std::string& line);
 
-// The "do" command of the line: runs the script file named by the rest of the line.
+// The "do" command of the line: runs the script file named by the rest of the line. A script that
+// is already running (itself, or one of the scripts that led to it) is refused, and so is a
+// nesting deeper than a load ever needs; a file that cannot be read is a load error.
 Result RunScriptFile(SerialPort& port, const ScriptLine& line);
+
+// The file a name in the running script denotes: relative names from that script's folder
+// (outside any script, from the current folder), case ignored.
+std::string FindFileOfScript(const std::string& name);
 
 }  // namespace pyrolink

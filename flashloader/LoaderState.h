@@ -61,6 +61,18 @@ void SetStatusText(std::string_view text);
 // Copies the status text with its terminating zero into dest (128 bytes); returns its length.
 std::uint32_t CopyStatusText(char* dest);
 
+// One poll of the status channel by the caller: reads the status byte, then copies the text.
+// In this order a text published between the two reads is the one copied, and its "new text"
+// mark stays for the next poll. The other way round the caller would take the mark together with
+// the older text, clear it, and never see the newer text.
+template <typename ReadStatus, typename CopyText>
+std::uint8_t PollStatus(ReadStatus readStatus, CopyText copyText)
+{
+    const std::uint8_t status = readStatus();
+    copyText();
+    return status;
+}
+
 // Raises the progress to at least percent.
 void RaiseProgress(std::uint8_t percent);
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -168,8 +167,8 @@ Result CmdSRecord(SerialPort& port, ScriptLine& line, bool flash, std::uint8_t w
         SetErrorText("rError File name expected");
         return Result::Syntax;
     }
-    std::ifstream file(FindFileIgnoringCase(*name), std::ios::binary);
-    if (!file) {
+    std::ifstream file;
+    if (!OpenForReading(file, FindFileOfScript(*name))) {
         SetErrorText("Error unable to open file '" + *name + "'");
         return Result::CannotOpenFile;
     }
@@ -194,13 +193,9 @@ Result CmdSRecord(SerialPort& port, ScriptLine& line, bool flash, std::uint8_t w
         if (size > MaxImageSize)
             throw std::bad_alloc();
         image.assign(size + 1, 0xFF);
-        file.seekg(0, std::ios::end);
-        const std::streamoff length = file.tellg();
-        file.seekg(0, std::ios::beg);
-        if (length > 0) {
-            text.resize(static_cast<std::size_t>(length));
-            file.read(text.data(), length);
-            text.resize(static_cast<std::size_t>(file.gcount()));
+        if (!ReadRest(file, text)) {
+            SetErrorText("Error reading file '" + *name + "'");
+            return Result::CannotOpenFile;
         }
     } catch (const std::bad_alloc&) {
         SetErrorText("Out of memory - Unable to buffer file");

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Set up, build and start Kestra_Fin stand-alone on the demo project.
+#   scripts/run.sh plugin   plug-in mode instead: the demo LNS network, and an LNS application
+#                           (lnsctl) that opens it and sends "Configure" for channel "Hall A".
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -34,6 +36,43 @@ unit_log=$here/demo/unitsim.log
 trap 'kill $unit_pid 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [[ -s $unit_log ]] && break; sleep 0.1; done
 echo "Simulated unit on $(head -n 1 "$unit_log") as COM1"
+
+if [[ "${1:-}" == plugin ]]; then
+  shift
+  # The demo LNS network, made once from its description; the program's object server uses the
+  # demo's database folder.
+  export KESTRA_FIN_LNS_DATABASE=$here/demo/lns
+  [[ -e "$KESTRA_FIN_LNS_DATABASE/Demo.db" ]] ||
+    "$build/bin/lnsctl" create "$here/tools/lnsctl/examples/demo.json" --folder "$KESTRA_FIN_LNS_DATABASE"
+  # A session bus of the demo's own: it reads the activation file that the registration wrote
+  # under demo/data, so the first call of the LNS application starts the program in plug-in mode.
+  # (A script text rather than a function: xvfb-run's shell would drop an exported function.)
+  plugin_session=$(cat <<'SESSION'
+    "$build/bin/lnsctl" plugin --network Demo --command 13 12 "Demo/Hall A" --set Visible=true --get-all
+    echo "Kestra_Fin shows channel Hall A in plug-in mode; it ends when its window is closed."
+    owner() {
+      dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:Kestrafin.LNSPlugInAPI 2>/dev/null | awk '{print $2}'
+    }
+    if [[ -n "${KF_SCREENSHOT:-}" ]]; then
+      sleep 3
+      xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$KF_SCREENSHOT" || true
+      pid=$(owner); [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
+      echo "No display: screenshot saved to $KF_SCREENSHOT"
+    else
+      while [[ -n "$(owner)" ]]; do sleep 1; done
+    fi
+SESSION
+  )
+  export build
+  if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+    KF_SCREENSHOT=$build/kestra_fin-plugin-screenshot.png xvfb-run -a -s "-screen 0 1280x900x24" \
+      dbus-run-session -- bash -c "$plugin_session"
+  else
+    dbus-run-session -- bash -c "$plugin_session"
+  fi
+  exit 0
+fi
 
 # A firmware image and its load script for File > Flash Loader: demo/firmware/Demo.ldr.
 firmware=$here/demo/firmware

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus dbus-x11 xvfb xauth x11-utils x11-apps netpbm
-  poppler-utils fonts-liberation srecord
+  poppler-utils fonts-dejavu-core fonts-liberation srecord
 )
 
 missing=()

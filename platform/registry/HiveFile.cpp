@@ -254,8 +254,10 @@ bool ParseHive(std::string_view text, Hive hive, Node& root, std::string& error)
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
+        // A line ends with LF, CR LF, or CR CR LF (a CR LF file converted once more): every CR
+        // before the LF belongs to the line ending, never to the value data.
         std::string_view line = text.substr(start, end - start);
-        if (line.ends_with('\r'))
+        while (line.ends_with('\r'))
             line.remove_suffix(1);
         lines.push_back(line);
         start = end + 1;

@@ -102,3 +102,16 @@ float TwipsPerPixelY()
         dpi = screen->logicalDotsPerInchY();
     return static_cast<float>(1440.0 / dpi);
 }
+
+QFont ProgramFont()
+{
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void UseProgramFont()
+{
+    QApplication::setFont(ProgramFont());
+}

@@ -3,6 +3,7 @@
 // waiting without spinning, the hourglass pointer, opening a file or web address with the
 // desktop's program, and screen measures in twips.
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -38,3 +39,9 @@ int PixelsToTwips(int pixels);
 // Twips per screen pixel, horizontally and vertically (15 at 96 dpi).
 float TwipsPerPixelX();
 float TwipsPerPixelY();
+
+// The program's font for every window: a proportional sans-serif face (DejaVu Sans, else
+// Liberation Sans, else the platform's sans-serif) at the platform's default size, so that the
+// look does not depend on whichever font the machine happens to offer first.
+QFont ProgramFont();
+void UseProgramFont();

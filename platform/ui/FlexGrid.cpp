@@ -194,6 +194,20 @@ void FlexGrid::setColWidth(int col, int width)
         setColumnWidth(col, width);
 }
 
+void FlexGrid::WidenColsToText()
+{
+    const QFontMetrics cells(font());
+    const QFontMetrics headings(horizontalHeader()->font());
+    for (int c = 0; c < Cols(); ++c) {
+        int widest = headings.horizontalAdvance(TextMatrix(0, c));
+        for (int r = 1; r < Rows(); ++r)
+            widest = std::max(widest, cells.horizontalAdvance(TextMatrix(r, c)));
+        const int needed = widest + 2 * CellPadding;
+        if (columnWidth(c) < needed)
+            setColumnWidth(c, needed);
+    }
+}
+
 QColor FlexGrid::CellBackColor(int row, int col) const
 {
     const auto* cell = itemAt(row, col);

@@ -50,6 +50,9 @@ public:
     void setRowHeight(int row, int height);
     int ColWidth(int col) const;
     void setColWidth(int col, int width);
+    // Widens every column whose heading or cell text would be cut in the grid's font; a column
+    // wide enough already keeps its width.
+    void WidenColsToText();
 
     // Background of one cell; an invalid colour gives the cell back the grid's own background.
     QColor CellBackColor(int row, int col) const;

@@ -69,6 +69,15 @@ TEST_F(PlugInMode, PropertiesAndTheErrorsOfTheirWrites)
     for (const auto& [name, type] : types)
         EXPECT_EQ(values.value(name).metaType().id(), type) << name;
     EXPECT_FALSE(values.value("Visible").toBool());
+    // What a client's introspection learns of the object.
+    QDBusMessage introspect = QDBusMessage::createMethodCall(PlugInBusName, obj, "org.freedesktop.DBus.Introspectable",
+                                                             "Introspect");
+    const QString xml = lns.bus().call(introspect).arguments().value(0).toString();
+    for (const char* part : {"<method name=\"SendCommand\">", "<arg name=\"Commandid\" type=\"i\" direction=\"in\"/>",
+                             "<arg name=\"objectClassId\" type=\"n\" direction=\"in\"/>", "<method name=\"Release\"/>",
+                             "<property name=\"networkName\" type=\"s\" access=\"readwrite\"/>",
+                             "<interface name=\"org.freedesktop.DBus.Properties\">"})
+        EXPECT_TRUE(xml.contains(QLatin1String(part))) << part << "\n" << xml.toStdString();
 
     // The read-only properties refuse with 20002 and keep their values.
     const std::pair<const char*, const char*> readOnly[] = {{"ManufacturerID", "0"}, {"ManufacturerName", "Oru Products"},

@@ -69,10 +69,11 @@ TEST_F(Painter, PaintsEveryCellOfANewRowByTheCellRules)
     EXPECT_EQ(CurrentChannel.ChangeBits, 0);
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(CurrentChannel.Members[n].RowBits, 0);
-    // The editor columns take the editors' widths.
-    EXPECT_EQ(fg.ColWidth(1), w.IpHostBox()->width());
-    EXPECT_EQ(fg.ColWidth(2), w.IpSubCombo()->width());
-    EXPECT_EQ(fg.ColWidth(5), w.HbCombo()->width());
+    // The editor columns are at least as wide as their editors; wider where a text needs it.
+    EXPECT_GE(fg.ColWidth(1), w.IpHostBox()->width());
+    EXPECT_GE(fg.ColWidth(2), w.IpSubCombo()->width());
+    EXPECT_GE(fg.ColWidth(5), w.HbCombo()->width());
+    EXPECT_GT(fg.ColWidth(5), fg.fontMetrics().horizontalAdvance(" 255 Seconds"));
     EXPECT_EQ(fg.RowHeight(1), w.IpHostBox()->height());
 }
 

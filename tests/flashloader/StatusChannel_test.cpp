@@ -5,7 +5,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "flashloader/LoaderState.h"
 #include "flashloader/Pyrolink.h"
 #include "platform/registry/Registry.h"
 #include "tests/flashloader/FakeUnitTest.h"
@@ -118,6 +122,55 @@ TEST_F(StatusChannel, OneLoadAtATime)
     ASSERT_EQ(outcome.boxes.size(), 1u);
     EXPECT_EQ(outcome.boxText(), "Communications Timeout Error");
     EXPECT_EQ(unit.rawRequests().size(), 1u);
+}
+
+TEST(StatusPoll, TextPublishedBetweenTheTwoReadsShowsOnTheNextPoll)
+{
+    // The worker's side as the library keeps it: a new text, then its mark unless a stop request
+    // or the end stands in the status byte. The text "second" is published between the two reads
+    // of one poll, whichever of them comes first.
+    struct Channel {
+        std::string text;
+        std::uint8_t status = pyrolink::StatusRunning;
+        std::string pending;
+        void Publish(std::string newText)
+        {
+            text = std::move(newText);
+            if ((status & 0x80) == 0)
+                status = 1;
+        }
+        void AfterARead()
+        {
+            if (!pending.empty())
+                Publish(std::exchange(pending, {}));
+        }
+    } channel;
+
+    std::vector<std::string> shown;  // the texts the caller takes: status 1, then SetDllStatus(0)
+    const auto poll = [&] {
+        std::string copied;
+        const std::uint8_t status = pyrolink::PollStatus(
+            [&] {
+                const std::uint8_t read = channel.status;
+                channel.AfterARead();
+                return read;
+            },
+            [&] {
+                copied = channel.text;
+                channel.AfterARead();
+            });
+        if (status == 1) {
+            shown.push_back(copied);
+            channel.status = 0;
+        }
+    };
+
+    channel.Publish("first");
+    poll();
+    channel.pending = "second";
+    poll();
+    poll();
+    EXPECT_EQ(shown, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(Delay, BlocksAtLeastTheGivenTime)

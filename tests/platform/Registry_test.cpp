@@ -135,6 +135,45 @@ TEST_F(Registry, HandWrittenHiveKeepsOtherTypesAndEscapes)
     EXPECT_EQ(v.data, "hex:01,02,\\\n  03,04");
 }
 
+TEST_F(Registry, EveryLineEndingReadsTheSameAndSurvivesAWrite)
+{
+    // Hand-written hives come with LF, CR LF, or CR CR LF (a CR LF file converted once more).
+    for (const QByteArray ending : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r\r\n")}) {
+        SCOPED_TRACE(ending.toHex().toStdString());
+        const auto hive = [&ending](const QList<QByteArray>& lines) {
+            QByteArray text;
+            for (const QByteArray& line : lines)
+                text += line + ending;
+            return text;
+        };
+
+        // A hex value continued with ",\" keeps its continuation, and the value after it stays its own.
+        writeHive("HKCU.reg", hive({"REGEDIT4", "", "[HKEY_CURRENT_USER\\A]", "\"Blob\"=hex:01,02,\\",
+                                    "  03,04", "\"After\"=\"x\"", "\"Flags\"=dword:00000010"}));
+        for (int pass = 0; pass < 2; ++pass) {  // as read, then after a change elsewhere
+            SCOPED_TRACE(pass);
+            kfreg::Value v;
+            ASSERT_EQ(kfreg::GetValue(Hive::CurrentUser, "A", "Blob", v), Status::Ok);
+            EXPECT_EQ(v.data, "hex:01,02,\\\n  03,04");
+            EXPECT_EQ(Text(Hive::CurrentUser, "A", "After"), "x");
+            ASSERT_EQ(kfreg::GetValue(Hive::CurrentUser, "A", "Flags", v), Status::Ok);
+            EXPECT_EQ(v.data, "dword:00000010");
+            EXPECT_EQ(valueNames(Hive::CurrentUser, "A"), (std::vector<std::string>{"Blob", "After", "Flags"}));
+            ASSERT_EQ(kfreg::SetText(Hive::CurrentUser, "B", "v", "1"), Status::Ok);
+        }
+
+        // A value without data is refused whatever ends its line, and the file is left as it is.
+        const QByteArray empty = hive({"REGEDIT4", "[HKEY_CURRENT_USER\\A]", "\"v\"="});
+        writeHive("HKCU.reg", empty);
+        kfreg::Value v;
+        EXPECT_EQ(kfreg::GetValue(Hive::CurrentUser, "A", "v", v), Status::HiveCorrupt);
+        EXPECT_NE(kfreg::LastErrorMessage().find("line 3: value data missing"), std::string::npos)
+            << kfreg::LastErrorMessage();
+        EXPECT_EQ(kfreg::SetText(Hive::CurrentUser, "B", "v", "1"), Status::HiveCorrupt);
+        EXPECT_EQ(hiveText("HKCU.reg"), empty);
+    }
+}
+
 TEST_F(Registry, DeleteKeyRefusesKeysWithSubkeysAndValuesGoOneByOne)
 {
     ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "X\\Y\\Z", "v", "1"), Status::Ok);
