@@ -17,6 +17,7 @@
 #include "platform/ui/FlexGrid.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +66,12 @@ TEST_F(LnsChannel, FirstSightCreatesTheRecordsWithDefaultsAndTheSecondLoadReadsT
     EXPECT_EQ(CurrentChannel.Changed, 0);
     EXPECT_FALSE(EndOnRelease);
     EXPECT_FALSE(ViewBusy);
+    // The status window shown while the topology was read is put away again.
+    auto* status = w.findChild<QWidget*>("fStatus");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->windowTitle(), "Status");
+    EXPECT_EQ(status->findChild<QLabel*>("Label1")->text(), "Processing Lonworks Drawing !");
+    EXPECT_FALSE(status->isVisible());
 
     // Values stored since are what the second load reads; a stored host 0.0.0.0 resets the
     // member's IP record also when a gateway was stored.

@@ -1,0 +1,174 @@
+// Plug-in mode with a full channel on an LNS network: the channel load behind a "Configure"
+// request (96 units, 20 routers in a chain from the backbone, the pulsed routers answering at
+// once) to the repainted window, with the share of the router map (walk and pulses) in it; and
+// the save of 96 commissioned members into the LNS database.
+
+#include "core/Addresses.h"
+#include "core/Globals.h"
+#include "core/LnsGlobals.h"
+#include "core/PlugInCommands.h"
+#include "devicelink/RouterMap.h"
+#include "editor/fMainAlone.h"
+#include "platform/lns/Lns.h"
+#include "platform/registry/Registry.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// Hall holds 96 units. Router 1 joins the backbone to Hall and is held by unit 1 (the only
+// member pulsed with a router to answer); routers 2 to 20 go on in a chain Hall, C2, ... C20,
+// held by units on the channels beyond. Commissioned: unit 1, and for the save every unit.
+QJsonObject FullNetwork(bool allCommissioned)
+{
+    QJsonArray channels{"Backbone", "Hall"};
+    for (int c = 2; c <= 20; ++c)
+        channels.append(QStringLiteral("C%1").arg(c));
+    QJsonArray devices;
+    const auto unit = [&](const QString& name, const QString& channel, int n, bool commissioned) {
+        devices.append(QJsonObject{{"name", name}, {"channel", channel}, {"subsystem", "Sub"},
+                                   {"programId", "9FF00A0342070B15"}, {"commissioned", commissioned},
+                                   {"neuronId", QStringLiteral("05%1").arg(n, 10, 10, QLatin1Char('0'))},
+                                   {"mac", QStringLiteral("0.10.158.2.%1.%2").arg(n / 256).arg(n % 256)},
+                                   {"productName", "Hov Ux 2.0"}});
+    };
+    for (int n = 1; n <= 96; ++n)
+        unit(QStringLiteral("U%1").arg(n), "Hall", n, allCommissioned || n == 1);
+    QJsonArray routers;
+    for (int r = 1; r <= 20; ++r) {
+        const QString near = r == 1 ? QStringLiteral("Backbone") : r == 2 ? QStringLiteral("Hall") : QStringLiteral("C%1").arg(r - 1);
+        const QString far = r == 1 ? QStringLiteral("Hall") : QStringLiteral("C%1").arg(r);
+        QString holder = QStringLiteral("U1");
+        if (r > 1) {
+            holder = QStringLiteral("F%1").arg(r);
+            unit(holder, far, 200 + r, true);
+        }
+        routers.append(QJsonObject{{"name", QStringLiteral("R%1").arg(r)}, {"subsystems", QJsonArray{"Sub"}}, {"flags", 4},
+                                   {"unit", holder},
+                                   {"near", QJsonObject{{"channel", near}, {"neuronId", QStringLiteral("0A%1").arg(r, 10, 10, QLatin1Char('0'))}}},
+                                   {"far", QJsonObject{{"channel", far}, {"neuronId", QStringLiteral("0B%1").arg(r, 10, 10, QLatin1Char('0'))}}}});
+    }
+    return QJsonObject{
+        {"name", allCommissioned ? "Save" : "Load"},
+        {"networkInterface", QJsonObject{{"name", "LNS Network Interface"}, {"channel", "Backbone"}, {"neuronId", "000000000001"}}},
+        {"channels", channels},
+        {"subsystems", QJsonArray{QJsonObject{{"name", "Sub"}}}},
+        {"devices", devices},
+        {"routers", routers},
+        {"xifFolders", QJsonArray{QCoreApplication::applicationDirPath()}},
+    };
+}
+
+struct OpenNetwork {
+    explicit OpenNetwork(const QString& folder, const QString& name) : server(folder)
+    {
+        server.Open();
+        network = server.Networks().Item(name);
+        network.Open();
+        system = network.Systems().Item(1);
+        system.Open();
+        ObjectServer = &server;
+        LnsNetwork = network;
+        LnsSystem = system;
+        QObject::connect(&server, &lns::ObjectServer::ServicePin, &server, [](const QString& id, const QString& programId) {
+            if (programId.left(10) == QLatin1String("8000010101"))
+                RouterIdReceived(id);
+        });
+    }
+    lns::ObjectServer server;
+    lns::Network network;
+    lns::System system;
+};
+
+QTemporaryDir* databases = nullptr;
+
+void BM_LoadLnsChannel(benchmark::State& state)
+{
+    OpenNetwork net(databases->path(), QStringLiteral("Load"));
+    fMainAlone& frm = fMainAlone::instance();
+    frm.show();
+    const lns::Channel hall = net.network.Channels().Item(QStringLiteral("Hall"));
+    double mapMs = 0;
+    for (auto _ : state) {
+        frm.ProcessChannelCommand(hall, 13);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        QElapsedTimer t;
+        t.start();
+        BuildRouterMap(net.system.NetworkInterfaceDevice().OwnChannel());
+        mapMs += static_cast<double>(t.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["members"] = CurrentChannel.MemberCount;
+    state.counters["routers"] = RouterMapCount;
+    state.counters["router_map_ms"] = mapMs / static_cast<double>(state.iterations());
+}
+
+void BM_SaveLNSDatabase(benchmark::State& state)
+{
+    OpenNetwork net(databases->path(), QStringLiteral("Save"));
+    fMainAlone& frm = fMainAlone::instance();
+    const lns::Channel hall = net.network.Channels().Item(QStringLiteral("Hall"));
+    // The members as a load leaves them, without waiting on 95 routers that are not there.
+    CurrentChannel = ChannelRecord{};
+    CurrentChannel.Name = QStringLiteral("Hall");
+    CurrentChannel.MemberCount = MaxMembers;
+    const auto devices = hall.AppDevices();
+    for (int n = 1; n <= MaxMembers; ++n) {
+        MemberRecord& m = CurrentChannel.Members[n];
+        m.Device = devices.Item(n);
+        m.Name = m.Device.Name();
+        m.HostIp = MakeIp(10, 0, 2, static_cast<std::uint8_t>(n));
+        m.SubnetMask = MakeIp(255, 255, 255, 0);
+    }
+    for (auto _ : state) {
+        CurrentChannel.Changed = 1;
+        if (!frm.SaveLNSDatabase())
+            state.SkipWithError("the save failed");
+    }
+    for (MemberRecord& m : CurrentChannel.Members)
+        m.Device = lns::AppDevice{};
+}
+
+BENCHMARK(BM_LoadLnsChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveLNSDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir scratch;
+    setenv("KESTRA_FIN_REGISTRY", qPrintable(scratch.filePath(QStringLiteral("registry"))), 1);
+    setenv("KESTRA_FIN_SERIAL_SCAN", "0", 1);
+    QApplication app(argc, argv);
+    kfreg::RegisterPort("/dev/null", 1);
+    AppStartMode = 1;
+    InitCommandTable();
+    fMainAlone::SetExitHook([] {});
+    QTemporaryDir folder;
+    databases = &folder;
+    lns::CreateNetwork(folder.path(), FullNetwork(false));
+    lns::CreateNetwork(folder.path(), FullNetwork(true));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CurrentChannel = ChannelRecord{};
+    LnsNetwork = lns::Network{};
+    LnsSystem = lns::System{};
+    ObjectServer = nullptr;
+    return 0;
+}
