@@ -116,7 +116,7 @@ void fMainAlone::MenuImport_Click()
         } else if (type == QLatin1String("uxp")) {
             Beep();
             MsgBox(QStringLiteral("File type must be '.UX'"), MsgButtons::OK, InvalidFileType, MsgIcon::None, 1, this);
-        } else if (type != QLatin1String("uxp")) {
+        } else {
             Beep();
             MsgBox(QStringLiteral("File type must be either '.UXP' or '.UX'"), MsgButtons::OK, InvalidFileType,
                    MsgIcon::None, 1, this);
