@@ -1,5 +1,7 @@
 #include "app/PlugInHosts.h"
 
+#include "core/ComponentApps.h"
+#include "core/LNSPlugInAPI.h"
 #include "core/LnsGlobals.h"
 #include "core/PlugInWindow.h"
 #include "devicelink/fServiceButton.h"
@@ -103,4 +105,5 @@ void RegisterPlugInHosts()
         return mainWindow;
     });
     SetObjectServerHost([] { return &fServiceButton::instance().LcaOs(); });
+    SetRegisterHook(RegisterComponentApps);
 }

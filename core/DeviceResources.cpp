@@ -13,6 +13,7 @@
 namespace {
 
 const QString XifName = QStringLiteral("Hovux20");
+const QString ConverterName = QStringLiteral("XIF32BIN");
 const QString ResourceFiles[] = {QStringLiteral("Oru.enu"), QStringLiteral("Oru.fmt"), QStringLiteral("Oru.fpt"),
                                  QStringLiteral("Oru.typ")};
 
@@ -78,6 +79,18 @@ void InstallDeviceResourcesFrom(const QString& programFolder)
                    NativePath(lonWorks + QStringLiteral("\\Import\\") + XifName + QStringLiteral(".xif")));
     for (const QString& file : ResourceFiles)
         CopyFileReport(source + file, NativePath(lonWorks + QStringLiteral("\\types\\user\\ORU\\") + file));
+
+    // The interface-file converter of the LonWorks folder ships beside the program too; the
+    // registration runs it from the folder's "bin". Without it there the copy is left out: the
+    // conversion then reports the missing binary interface file.
+    const QString converter = source + ConverterName;
+    if (QFileInfo(converter).isFile()) {
+        if (!FolderExists(lonWorks + QStringLiteral("\\bin")))
+            MakeFolder(lonWorks + QStringLiteral("\\bin"));
+        const QString installed = NativePath(lonWorks + QStringLiteral("\\bin\\") + ConverterName);
+        CopyFileReport(converter, installed);
+        QFile::setPermissions(installed, QFile::permissions(converter));
+    }
 
     // 4. The catalog.
     const QString resourceFolder = lonWorks + QStringLiteral("\\types\\user\\ORU\\");

@@ -437,9 +437,7 @@ void fMainAlone::mLegend_Click()
     fLegend::instance().raise();
 }
 
-// Commands of the member popup and the import; their windows come with the device link, the
-// import and the member grid.
-void fMainAlone::MenuImport_Click() {}
+// Commands of the member popup.
 void fMainAlone::MenuSDetails_Click() { RunViewDetails(); }
 void fMainAlone::MenuSDownload_Click()
 {

@@ -96,6 +96,17 @@ public:
     // The channel file of a channel name in the project directory.
     static QString ChannelFilePath(const QString& name);
 
+    // ---- import of channel files (ChannelImport.cpp) ----
+    // Imports an older channel file: its members follow the existing ones with `append`, else
+    // replace them.
+    void ImportUxFile(const QString& path, bool append);
+    // Plug-in mode: imports a channel file into the LNS channel of the name the file holds.
+    void ImportUxpFileToLns(const QString& path);
+    // Plug-in mode: matches the members with the unit devices of the current LNS channel, asking
+    // about each member without one; appends the units no member stands for. False when the user
+    // abandoned the import (the channel has then been read again from LNS).
+    bool ImportMembersToLns();
+
     // ---- plug-in mode: the LNS database (LnsChannelLoad.cpp) ----
     // Writes the channel record and every member's records; members whose unit is not
     // commissioned also get their configuration written into the unit's properties. False, after

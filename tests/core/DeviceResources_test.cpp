@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -163,4 +165,21 @@ TEST_F(DeviceResources, ShippedInterfaceFileCarriesTheUnitsProgramIdOnLineFour)
         EXPECT_TRUE(all.contains(QRegularExpression(QString("\\nCP 0 %1 ").arg(index)))) << index;
     for (const char* nv : {"nvoCfgCrc", "nvoMacAddress", "nviPulseRtr", "nviPingReq", "nvoPingRes"})
         EXPECT_TRUE(all.contains(nv)) << nv;
+}
+
+TEST_F(DeviceResources, InstallsTheInterfaceConverterIntoTheBinFolder)
+{
+    const QString converter = QCoreApplication::applicationDirPath() + "/XIF32BIN";
+    ASSERT_TRUE(QFile::copy(converter, program_.filePath("XIF32BIN")));
+    MsgBoxResponder responder;
+    InstallDeviceResourcesFrom(program_.path());
+    EXPECT_TRUE(responder.boxes().isEmpty());
+    const QString installed = lonWorks_ + "/bin/XIF32BIN";
+    ASSERT_TRUE(QFileInfo(installed).isExecutable());
+    // The installed converter converts the installed interface file.
+    QProcess run;
+    run.start(installed, {lonWorks_ + "/Import/Hovux20.xif", lonWorks_ + "/Import/Hovux20.XFB"});
+    ASSERT_TRUE(run.waitForFinished(20000));
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(lonWorks_ + "/Import/Hovux20.XFB"));
 }

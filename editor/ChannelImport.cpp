@@ -1,0 +1,264 @@
+// Import of channel files into the channel being edited: "&Import File" of the "&Import/Export"
+// menu. Stand-alone, an older channel file's members are added to the channel; in plug-in mode
+// a channel file or an older channel file replaces the members, which are then matched with
+// the devices of the LNS channel.
+//
+// The member table holds at most 96 members: the channel-file readers refuse a file that would
+// take it past that, whole, with their "File Error" box, and leave the channel as it was.
+
+#include "editor/fMainAlone.h"
+
+#include "ui_fMainAlone.h"
+
+#include "core/CfgImage.h"
+#include "core/ChannelFile.h"
+#include "core/Globals.h"
+#include "core/LnsGlobals.h"
+#include "core/LnsRecords.h"
+#include "editor/ChannelViewPainter.h"
+#include "editor/MemberGridEditing.h"
+#include "platform/ui/CommonDialog.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/FlexGrid.h"
+#include "platform/ui/MsgBox.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+const QString InvalidFileType = QStringLiteral("Invalid file type");
+
+// While an import reads a file or removes members: the hourglass, and FileLoading set, so that no
+// unit is asked about a half-imported channel. Both are put back however the import ends.
+class ImportRunning {
+public:
+    ImportRunning() : pointer_(CurrentMousePointer())
+    {
+        SetMousePointer(MousePointer::Hourglass);
+        FileLoading = true;
+    }
+    ~ImportRunning()
+    {
+        FileLoading = false;
+        SetMousePointer(pointer_);
+    }
+    ImportRunning(const ImportRunning&) = delete;
+    ImportRunning& operator=(const ImportRunning&) = delete;
+
+private:
+    MousePointer pointer_;
+};
+
+// Sets a flag for the lifetime of the guard.
+class FlagSet {
+public:
+    explicit FlagSet(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagSet() { flag_ = false; }
+    FlagSet(const FlagSet&) = delete;
+    FlagSet& operator=(const FlagSet&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The devices of an LNS channel that can be members: those of the unit's program ID.
+QList<lns::AppDevice> UnitDevices(const lns::Channel& channel)
+{
+    QList<lns::AppDevice> units;
+    const auto devices = channel.AppDevices();
+    const int count = devices.Count();
+    for (int d = 1; d <= count; ++d) {
+        const lns::AppDevice device = devices.Item(d);
+        if (device.ProgramId() == HovUnitProgramId)
+            units << device;
+    }
+    return units;
+}
+
+bool IsMemberName(const QString& name)
+{
+    for (int n = 1; n <= CurrentChannel.MemberCount; ++n)
+        if (CurrentChannel.Members[n].Name == name)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void fMainAlone::MenuImport_Click()
+{
+    CommonDialog& dialog = *ui->CommonDialog;
+    dialog.CancelError = true;
+    dialog.DialogTitle = QStringLiteral("Import File");
+    dialog.Flags = 0x200004;  // no read-only check box, long file names
+    dialog.InitDir = ProjectDir;
+    if (IsPlugInMode()) {
+        dialog.FileName = ProjectDir + QStringLiteral("*.uxp");
+        dialog.Filter = QStringLiteral("Lonworks UXP file|*.uxp|DOS UX file (*.ux)|*.ux");
+    } else {
+        dialog.FileName = ProjectDir + QStringLiteral("*.ux");
+        dialog.Filter = QStringLiteral("DOS UX file (*.ux)|*.ux");
+    }
+    if (!dialog.ShowOpen())
+        return;  // Cancel ends the command without a word
+    const QString path = dialog.FileName;
+
+    // The type is in the last three characters of the name, in any case.
+    const QString type = path.right(3).toLower();
+    try {
+        if (type == QLatin1String(".ux")) {
+            ImportUxFile(path, !IsPlugInMode());
+        } else if (type == QLatin1String("uxp") && IsPlugInMode()) {
+            ImportUxpFileToLns(path);
+        } else if (type == QLatin1String("uxp")) {
+            Beep();
+            MsgBox(QStringLiteral("File type must be '.UX'"), MsgButtons::OK, InvalidFileType, MsgIcon::None, 1, this);
+        } else {
+            Beep();
+            MsgBox(QStringLiteral("File type must be either '.UXP' or '.UX'"), MsgButtons::OK, InvalidFileType,
+                   MsgIcon::None, 1, this);
+        }
+    } catch (const std::exception&) {
+        // An error while the import runs ends the command silently; the import has put its
+        // pointer and FileLoading back on the way out.
+    }
+}
+
+void fMainAlone::ImportUxFile(const QString& path, bool append)
+{
+    {
+        const ImportRunning running;
+        if (!LoadLegacyChannelFile(path, append))
+            return;  // the reader has reported the error; the channel is as it was
+    }
+    if (IsPlugInMode()) {
+        if (!ImportMembersToLns())
+            return;  // abandoned: the channel was read again from LNS
+        for (int n = 1; n <= CurrentChannel.MemberCount; ++n) {
+            MemberRecord& member = CurrentChannel.Members[n];
+            member.SyncStatus = GetMemberSyncStatus(n, true);
+            member.RowBits |= RowBit::SyncPicture;
+        }
+    }
+    ::RefreshChannelView(*this, false);
+}
+
+void fMainAlone::ImportUxpFileToLns(const QString& path)
+{
+    // 1. The channel open before the import is where a failed lookup returns to.
+    const lns::Channel fallback = lns_.Channel;
+    const FlagSet skip(SkipChannelSelect);
+    {
+        const ImportRunning running;
+        // 2.
+        if (!LoadChannelFile(path))
+            return;
+        // 3. The file's name stands for the channel in the combo.
+        const QString fileName = QFileInfo(path).fileName();
+        const QString shown = fileName.left(fileName.size() - 4);
+        const QSignalBlocker quiet(ui->ComboCChannel);
+        if (ui->ComboCChannel->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            ui->ComboCChannel->addItem(shown);
+        ui->ComboCChannel->setCurrentText(shown);
+    }
+    // 4. The LNS channel of the name the file holds.
+    lns::Channel found;
+    const auto channels = LnsNetwork.Channels();
+    const int count = channels.Count();
+    for (int c = 1; c <= count && found.IsNothing(); ++c) {
+        const lns::Channel channel = channels.Item(c);
+        if (channel.Name() == CurrentChannel.Name)
+            found = channel;
+    }
+    if (!found.IsNothing()) {
+        // 5.
+        lns_.Channel = found;
+        ImportMembersToLns();
+        return;
+    }
+    // 6. Back to the channel open before.
+    Beep();
+    MsgBox(QStringLiteral("The LNS Database does not contain channel ") + CurrentChannel.Name, MsgButtons::OK,
+           QStringLiteral("Can Not Import"), MsgIcon::None, 1, this);
+    {
+        const QSignalBlocker quiet(ui->ComboCChannel);
+        ui->ComboCChannel->clear();
+    }
+    ::ClearGrid(*this);
+    LoadLnsChannel(fallback);
+}
+
+bool fMainAlone::ImportMembersToLns()
+{
+    ChannelRecord& ch = CurrentChannel;
+    const QList<lns::AppDevice> units = UnitDevices(lns_.Channel);
+
+    // 1. Every member needs the LNS device of its name.
+    for (int i = 1; i <= ch.MemberCount;) {
+        lns::AppDevice device;
+        for (const lns::AppDevice& unit : units) {
+            if (unit.Name() == ch.Members[i].Name) {
+                device = unit;
+                break;
+            }
+        }
+        if (!device.IsNothing()) {
+            ch.Members[i].Device = device;
+            ++i;
+            continue;
+        }
+        Beep();
+        if (MsgBox(QStringLiteral("The LNS Database does not contain member ") + ch.Members[i].Name, MsgButtons::OKCancel,
+                   QStringLiteral("Can Not Import Member"), MsgIcon::None, 1, this)
+            == MsgResult::Cancel) {
+            // The channel as LNS holds it, without the import: the reload reads the channel the
+            // combo names, which must be the LNS channel matched, not the file's name.
+            {
+                const QSignalBlocker quiet(ui->ComboCChannel);
+                ui->ComboCChannel->setCurrentText(lns_.Channel.Name());
+            }
+            SkipChannelSelect = false;  // the reload is a channel selection of its own
+            MenuSReload_Click();
+            return false;
+        }
+        // The member goes; the next one moves into slot i.
+        ui->fg->setRow(i);  // the selection is row i alone
+        const FlagSet loading(FileLoading);
+        findChild<MemberGridEditing*>()->MenuSDeleteMember_Click();
+    }
+
+    // 2. Every unit of the LNS channel becomes a member; the table ends at 96.
+    QStringList left;
+    for (const lns::AppDevice& unit : units) {
+        const QString name = unit.Name();
+        if (IsMemberName(name))
+            continue;
+        if (ch.MemberCount >= MaxMembers) {
+            left << name;
+            continue;
+        }
+        const int slot = ch.MemberCount + 1;
+        ch.Members[slot].Device = unit;
+        ch.Members[slot].Name = name;
+        LoadLNSMember(slot, unit);
+        ch.MemberCount = static_cast<std::int16_t>(slot);
+        ch.Members[slot].ExpectedCrc = GetMemberCfgCrc(slot);
+        ch.Members[slot].SyncStatus = GetMemberSyncStatus(slot, true);
+    }
+
+    // 3. and 4.
+    ::RefreshChannelView(*this, false);
+    if (!left.isEmpty()) {
+        Beep();
+        MsgBox(QStringLiteral("The channel holds %1 members, as many as it can: the LNS devices %2 were not added.")
+                   .arg(MaxMembers)
+                   .arg(left.join(QStringLiteral(", "))),
+               MsgButtons::OK, QStringLiteral("Can Not Import Member"), MsgIcon::None, 1, this);
+    }
+    MsgBox(QStringLiteral("Save LNS Database to make update perminant"), MsgButtons::OK, QStringLiteral("Import Complete"),
+           MsgIcon::None, 1, this);
+    return true;
+}

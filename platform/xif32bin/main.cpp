@@ -1,0 +1,48 @@
+// XIF32BIN <interface file> <binary file>: checks the unit's external interface file and writes
+// its binary form. Exit code 0 when the binary file has been written; otherwise a message on
+// standard error and 1 (wrong arguments), 2 (the interface file cannot be read), 3 (it is not a
+// valid interface file) or 4 (the binary file cannot be written). A failed run leaves no binary
+// file behind and an existing one as it was.
+
+#include "platform/xif32bin/XifFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include <cstdio>
+
+namespace {
+
+int Fail(int code, const QString& message)
+{
+    std::fprintf(stderr, "XIF32BIN: %s\n", message.toLocal8Bit().constData());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return Fail(1, QStringLiteral("usage: XIF32BIN <interface file .xif> <binary file .xfb>"));
+    const QString source = QString::fromLocal8Bit(argv[1]);
+    const QString target = QString::fromLocal8Bit(argv[2]);
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return Fail(2, QStringLiteral("cannot read %1: %2").arg(source, in.errorString()));
+    const xif::ParseResult parsed = xif::ParseXif(in.readAll());
+    if (!parsed.interface) {
+        const QString where = parsed.error.line > 0 ? QStringLiteral(", line %1").arg(parsed.error.line) : QString();
+        return Fail(3, QStringLiteral("%1%2 is not a valid external interface file: %3.")
+                           .arg(source, where, parsed.error.reason));
+    }
+
+    QSaveFile out(target);
+    const QByteArray bytes = xif::EncodeXfb(*parsed.interface);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return Fail(4, QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    std::printf("XIF32BIN: %s written\n", target.toLocal8Bit().constData());
+    return 0;
+}

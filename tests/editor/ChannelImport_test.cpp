@@ -1,0 +1,304 @@
+// "&Import File" of the main window, chosen from its menu with the file dialog answered.
+
+#include "tests/editor/LnsNetworkFixture.h"
+#include "tests/editor/MainWindowFixture.h"
+
+#include "core/Addresses.h"
+#include "core/ChannelFile.h"
+#include "core/Globals.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+
+namespace {
+
+QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// "&Import File" from the menu, the file dialog answered with `answer` (empty: Cancel).
+void Import(fMainAlone& w, CommonDialogResponder& fileDialogs, const QString& answer)
+{
+    fileDialogs.answer(answer);
+    w.menuAction("MenuImport")->trigger();
+}
+
+QStringList MemberNames()
+{
+    QStringList names;
+    for (int n = 1; n <= CurrentChannel.MemberCount; ++n)
+        names << CurrentChannel.Members[n].Name;
+    return names;
+}
+
+QStringList GridNames(const fMainAlone& w)
+{
+    QStringList names;
+    for (int row = 1; row < w.fg()->Rows(); ++row)
+        if (!w.fg()->TextMatrix(row, 0).isEmpty())
+            names << w.fg()->TextMatrix(row, 0);
+    return names;
+}
+
+class ChannelImport : public MainWindowFixture {
+protected:
+    // Stand-alone, editing channel "Alpha" with members M1 and M2.
+    fMainAlone& startStandAlone()
+    {
+        writeChannel(QStringLiteral("Alpha"), 2);
+        fMainAlone& w = loadStandAlone();
+        EXPECT_EQ(CurrentChannel.Name, "Alpha");
+        return w;
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return WriteFile(projectDir(), name, bytes); }
+    void import(fMainAlone& w, const QString& answer) { Import(w, fileDialogs, answer); }
+    static QByteArray legacyMembers(int count)
+    {
+        QByteArray text = "mask:255.255.0.0\r\n";
+        for (int n = 1; n <= count; ++n)
+            text += "member" + QByteArray::number(n) + ":10.1.0." + QByteArray::number(n) + "\r\n";
+        return text;
+    }
+};
+
+}  // namespace
+
+TEST_F(ChannelImport, StandAloneAddsTheOlderFilesMembersAndSettings)
+{
+    fMainAlone& w = startStandAlone();
+    const QString path = writeFile(QStringLiteral("old.ux"),
+                                   "MASK:255.255.0.0\r\nipmode:multicast\r\nmulticast:224.0.1.20\r\n"
+                                   "member7:10.0.0.7\r\ngateway:10.0.0.254\r\nMember12:10.0.0.12\r\n"
+                                   "memberLong:10.0.0.13\r\n");
+    import(w, path);
+
+    ASSERT_EQ(fileDialogs.requests().size(), 1);
+    const CommonDialogRequest& request = fileDialogs.requests()[0];
+    EXPECT_FALSE(request.save);
+    EXPECT_EQ(request.title, "Import File");
+    EXPECT_EQ(request.fileName, ProjectDir + "*.ux");
+    EXPECT_EQ(request.filter, "DOS UX file (*.ux)|*.ux");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    EXPECT_EQ(MemberNames(), (QStringList{"M1", "M2", "member7", "member12", "memberlong"}));
+    EXPECT_EQ(GridNames(w), MemberNames());
+    EXPECT_EQ(CurrentChannel.Members[3].HostIp, MakeIp(10, 0, 0, 7));
+    EXPECT_EQ(CurrentChannel.Members[3].Gateway, MakeIp(10, 0, 0, 254));
+    EXPECT_EQ(CurrentChannel.GlobalIpMask, MakeIp(255, 255, 0, 0));
+    EXPECT_EQ(CurrentChannel.MulticastIp, MakeIp(224, 0, 1, 20));
+    EXPECT_EQ(CurrentChannel.IpMode, static_cast<std::uint8_t>(IpModeCode::Multicast));
+    EXPECT_EQ(w.ComboIPMode()->currentIndex(), 1);
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_FALSE(FileLoading);
+    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+}
+
+TEST_F(ChannelImport, StandAloneTakesTheTypeFromTheLastThreeCharacters)
+{
+    fMainAlone& w = startStandAlone();
+    const QByteArray legacy = "member9:10.0.0.9\r\n";
+    const struct {
+        const char* name;
+        const char* text;  // the refusal, or empty when the file is imported
+    } cases[] = {
+        {"Site.UXP", "File type must be '.UX'"},
+        {"Siteuxp", "File type must be '.UX'"},
+        {"notes.txt", "File type must be either '.UXP' or '.UX'"},
+        {"Site.ux.bak", "File type must be either '.UXP' or '.UX'"},
+        {"OLD.UX", ""},
+    };
+    int members = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        import(w, writeFile(QLatin1String(c.name), legacy));
+        if (*c.text) {
+            ASSERT_EQ(boxes.boxes().size(), 1);
+            EXPECT_EQ(boxes.boxes()[0].text, QLatin1String(c.text));
+            EXPECT_EQ(boxes.boxes()[0].title, "Invalid file type");
+            EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::OK);
+            EXPECT_EQ(boxes.boxes()[0].owner, &w);
+            EXPECT_EQ(boxes.beeps(), 1);
+        } else {
+            EXPECT_TRUE(boxes.boxes().isEmpty());
+            ++members;
+        }
+        EXPECT_EQ(CurrentChannel.MemberCount, members);
+    }
+
+    // Cancel in the file dialog ends the command without a word.
+    boxes.clear();
+    import(w, QString());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.MemberCount, members);
+}
+
+TEST_F(ChannelImport, StandAloneRefusesAFileThatWouldTakeTheTablePast96Whole)
+{
+    fMainAlone& w = startStandAlone();
+    CurrentChannel.Changed = 0;
+    for (const int count : {97, 95}) {
+        SCOPED_TRACE(count);
+        boxes.clear();
+        import(w, writeFile(QStringLiteral("big.ux"), legacyMembers(count)));
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "File Error");
+        EXPECT_TRUE(boxes.boxes()[0].text.contains("more than 96 members.")) << boxes.boxes()[0].text.toStdString();
+        EXPECT_EQ(MemberNames(), (QStringList{"M1", "M2"}));
+        EXPECT_EQ(GridNames(w), MemberNames());
+        EXPECT_EQ(CurrentChannel.GlobalIpMask, MakeIp(255, 255, 255, 0));
+        EXPECT_EQ(CurrentChannel.Changed, 0);
+        EXPECT_FALSE(FileLoading);
+        EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+    }
+
+    // The members that fit fill the table to its last slot.
+    boxes.clear();
+    import(w, writeFile(QStringLiteral("big.ux"), legacyMembers(94)));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.MemberCount, 96);
+    EXPECT_EQ(CurrentChannel.Members[96].Name, "member94");
+    EXPECT_EQ(w.fg()->TextMatrix(96, 0), "member94");
+}
+
+namespace {
+
+// Plug-in mode on network "Test" whose channel "Hall" holds the units `units` and a meter of
+// another kind named "Ux 3"; the window has loaded "Hall" as a "Configure" request does.
+class ChannelImportLns : public LnsChannel {
+protected:
+    fMainAlone& openHall(const QStringList& units)
+    {
+        QJsonArray devices;
+        int n = 0;
+        for (const QString& name : units)
+            devices << Unit(name, QStringLiteral("0.10.158.1.2.%1").arg(++n));
+        devices << QJsonObject{{"name", "Ux 3"}, {"programId", "9000000000000001"}, {"neuronId", "070000000001"},
+                               {"productName", "Meter"}};
+        fMainAlone& w = open(Network(devices, {}, {"Backbone", "Hall", "Other"}));
+        configure(w, QStringLiteral("Hall"));
+        EXPECT_EQ(CurrentChannel.Name, "Hall");
+        boxes.clear();
+        return w;
+    }
+    // A channel file of channel `channel` with the members `members` (host 10.0.0.n).
+    QString writeChannelFile(const QString& fileName, const QString& channel, const QStringList& members)
+    {
+        const ChannelRecord keep = CurrentChannel;
+        MakeChannel(channel, static_cast<int>(members.size()), IpModeCode::UnicastReplicated, NoCentralMember);
+        for (int n = 1; n <= members.size(); ++n)
+            CurrentChannel.Members[n].Name = members[n - 1];
+        const QString path = projectDir() + QLatin1Char('/') + fileName;
+        EXPECT_TRUE(SaveChannelFile(path));
+        CurrentChannel = keep;
+        return path;
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return WriteFile(projectDir(), name, bytes); }
+    void import(fMainAlone& w, const QString& answer) { Import(w, fileDialogs, answer); }
+};
+
+}  // namespace
+
+TEST_F(ChannelImportLns, AChannelFileIsMatchedWithTheUnitsOfTheLnsChannel)
+{
+    fMainAlone& w = openHall({"Ux 1", "Ux 2", "Ux 4"});
+    const QJsonObject before = dump();
+    const QString path = writeChannelFile("Site.uxp", "Hall", {"Ux 1", "Ux 3", "Ux 2"});
+    boxes.answer(MsgResult::OK);
+    import(w, path);
+
+    ASSERT_EQ(fileDialogs.requests().size(), 1);
+    EXPECT_EQ(fileDialogs.requests()[0].filter, "Lonworks UXP file|*.uxp|DOS UX file (*.ux)|*.ux");
+    // The member the LNS channel lacks (a meter of that name is no unit) goes on OK; the unit the
+    // file lacks comes in with what LNS holds for it.
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member Ux 3");
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Import Member");
+    EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::OKCancel);
+    EXPECT_EQ(boxes.boxes()[1].text, "Save LNS Database to make update perminant");
+    EXPECT_EQ(boxes.boxes()[1].title, "Import Complete");
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2", "Ux 4"}));
+    EXPECT_EQ(GridNames(w), MemberNames());
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));  // from the file
+    EXPECT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 3));
+    EXPECT_EQ(CurrentChannel.Members[3].HostIp, IpAddress{});          // from LNS
+    EXPECT_EQ(CurrentChannel.Members[3].Mac, MakeMac(0, 10, 158, 1, 2, 3));
+    EXPECT_TRUE(CurrentChannel.Members[1].Device == net->device("Ux 1"));
+    EXPECT_TRUE(CurrentChannel.Members[3].Device == net->device("Ux 4"));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Site");
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_FALSE(FileLoading);
+    EXPECT_FALSE(w.SkipChannelSelect);
+    // Nothing reaches the database before the user saves.
+    EXPECT_EQ(dump()["devices"], before["devices"]);
+    EXPECT_EQ(dump()["channels"], before["channels"]);
+}
+
+TEST_F(ChannelImportLns, CancelForAMissingMemberReadsTheChannelAgainFromLns)
+{
+    fMainAlone& w = openHall({"Ux 1", "Ux 2"});
+    // The file's name is not the channel's: the channel read again is the one matched.
+    boxes.answer(MsgResult::Cancel);
+    import(w, writeChannelFile("Site.uxp", "Hall", {"Ux 7", "Ux 1"}));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member Ux 7");
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, IpAddress{});
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_FALSE(FileLoading);
+}
+
+TEST_F(ChannelImportLns, AFileOfAnUnknownChannelPutsBackTheChannelOpenBefore)
+{
+    fMainAlone& w = openHall({"Ux 1", "Ux 2"});
+    import(w, writeChannelFile("Elsewhere.uxp", "Nowhere", {"Ux 1"}));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain channel Nowhere");
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Import");
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+    EXPECT_TRUE(w.LnsObjects().Channel == net->network().Channels().Item(QStringLiteral("Hall")));
+
+    // A file the reader refuses (97 members) changes nothing.
+    boxes.clear();
+    QByteArray text = "Channel:Hall\r\n\r\n";
+    for (int n = 1; n <= 97; ++n)
+        text += "Member:u" + QByteArray::number(n) + "," + QByteArray::number(std::min(n, 96)) + "\r\n";
+    import(w, writeFile(QStringLiteral("Big.uxp"), text));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "File Error");
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+}
+
+TEST_F(ChannelImportLns, AnOlderFileReplacesTheMembersAndTheUnitsAreAsked)
+{
+    fMainAlone& w = openHall({"member1", "member2"});
+    import(w, writeFile(QStringLiteral("old.ux"), "ipmode:multicast\r\nmember1:10.0.0.1\r\nmember5:10.0.0.5\r\n"));
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member member5");
+    EXPECT_EQ(boxes.boxes()[1].title, "Import Complete");
+    EXPECT_EQ(MemberNames(), (QStringList{"member1", "member2"}));
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
+    // The states were worked out with the units' answers (a member without a host address has
+    // none) and repainted.
+    EXPECT_NE(CurrentChannel.Members[1].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::Unknown));
+    EXPECT_EQ(CurrentChannel.Members[2].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::Unknown));
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(CurrentChannel.Members[n].RowBits & RowBit::SyncPicture, 0) << n;
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+}
