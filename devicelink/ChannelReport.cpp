@@ -282,22 +282,18 @@ void PrintChannelReportToPrinter(QWidget* owner)
 {
     PageNo = 0;
     QPrinter printer(QPrinter::HighResolution);  // the system's default printer
-    printer.setCopyCount(1);
-    if (!RunPrintDialog(printer, owner))
+    const int copies = AskPrintCopies(printer, owner);
+    if (copies == 0)
         return;  // cancelled: nothing printed
-    // Each copy is its own document, so that every copy carries its page numbers.
-    const int copies = std::max(1, printer.copyCount());
-    printer.setCopyCount(1);
 
     ReportPrinter out(printer);
-    const auto paperWidth = static_cast<float>(out.paperWidth());
-    const auto paperHeight = static_cast<float>(out.paperHeight());
-    PrintOffsetX = (paperWidth - static_cast<float>(out.printableWidth())) / 2.0F;
-    PrintOffsetY = (paperHeight - static_cast<float>(out.printableHeight())) / 2.0F;
-    LeftMargin = 0.75F - PrintOffsetX;
-    TopMargin = 0.75F - PrintOffsetY;
-    RightMargin = paperWidth - 0.75F;
-    BottomMargin = paperHeight - 0.75F;
+    const PageGeometry page = PageGeometryOf(out);
+    PrintOffsetX = page.offsetX;
+    PrintOffsetY = page.offsetY;
+    LeftMargin = page.left;
+    TopMargin = page.top;
+    RightMargin = page.right;
+    BottomMargin = page.bottom;
 
     const OutputScope scope(&out, nullptr);
     for (int copy = 0; copy < copies; ++copy)

@@ -1,5 +1,7 @@
 #include "devicelink/ReportOutput.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontMetricsF>
@@ -193,4 +195,28 @@ bool RunPrintDialog(QPrinter& printer, QWidget* owner)
 PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner)
 {
     return std::exchange(printDialogRunner, std::move(runner));
+}
+
+int AskPrintCopies(QPrinter& printer, QWidget* owner)
+{
+    printer.setCopyCount(1);
+    if (!RunPrintDialog(printer, owner))
+        return 0;
+    const int copies = std::max(1, printer.copyCount());
+    printer.setCopyCount(1);
+    return copies;
+}
+
+PageGeometry PageGeometryOf(const ReportPrinter& out)
+{
+    const auto paperWidth = static_cast<float>(out.paperWidth());
+    const auto paperHeight = static_cast<float>(out.paperHeight());
+    PageGeometry page;
+    page.offsetX = (paperWidth - static_cast<float>(out.printableWidth())) / 2.0F;
+    page.offsetY = (paperHeight - static_cast<float>(out.printableHeight())) / 2.0F;
+    page.left = 0.75F - page.offsetX;
+    page.top = 0.75F - page.offsetY;
+    page.right = paperWidth - 0.75F;
+    page.bottom = paperHeight - 0.75F;
+    return page;
 }

@@ -92,3 +92,22 @@ ReportClock SetReportClock(ReportClock clock);  // tests fix the time; empty = t
 bool RunPrintDialog(QPrinter& printer, QWidget* owner);
 using PrintDialogRunner = std::function<bool(QPrinter&, QWidget* owner)>;
 PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner);
+
+// The print dialog of a report's Print command: the printer preset to one copy, the dialog shown,
+// and the number of copies the user asked for returned (0 when cancelled). Each copy is then
+// printed as its own document, so that every copy carries its page numbers; the printer is left
+// set to one copy.
+int AskPrintCopies(QPrinter& printer, QWidget* owner);
+
+// The page geometry of a printed report, in inches, measured from the printable area's top left
+// corner: the offsets are half of the paper outside the printable area, the margins 3/4 inch
+// from the paper's edges.
+struct PageGeometry {
+    float offsetX = 0.0F;
+    float offsetY = 0.0F;
+    float left = 0.0F;
+    float top = 0.0F;
+    float right = 0.0F;
+    float bottom = 0.0F;
+};
+PageGeometry PageGeometryOf(const ReportPrinter& out);

@@ -2,6 +2,7 @@
 
 #include "core/Addresses.h"
 #include "core/Globals.h"
+#include "core/LnsRecords.h"
 #include "core/LnsValues.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDetailedCompare.h"
@@ -64,8 +65,6 @@ std::uint8_t SmallNumber(const QString& text, const char* what)
 
 // An address the unit could not give reads as 0.0.0.0 (an all-zero MAC).
 IpAddress AddressOf(const QString& text) { return ParseIp(text).value_or(IpAddress{}); }
-MacAddress MacOf(const QString& text) { return ParseMac(text, false).value_or(MacAddress{}); }
-
 enum class LnsOutcome { Read, UseSerial, Ended };
 
 // Reads a commissioned unit's configuration from its network variables into CfgImage and its
@@ -87,7 +86,7 @@ LnsOutcome ReadOverLns(const MemberRecord& member, QString& product)
     CfgImage.Gateway = AddressOf(ReadNvValue(device, QStringLiteral("nciDefGtwayAddr")));
     CfgImage.MulticastIp = AddressOf(ReadNvValue(device, QStringLiteral("nciMltCstIpAddr")));
     CfgImage.HostMask = AddressOf(ReadNvValue(device, QStringLiteral("nciHostIpMask")));
-    CfgImage.Mac = MacOf(ReadNvValue(device, QStringLiteral("nvoMacAddress")));
+    CfgImage.Mac = ParseUnitMac(ReadNvValue(device, QStringLiteral("nvoMacAddress"))).value_or(MacAddress{});
     CfgImage.IpMode = SmallNumber(ReadNvValue(device, QStringLiteral("nciIpMode")), "nciIpMode");
     CfgImage.MacRefresh = SmallNumber(ReadNvValue(device, QStringLiteral("nciPingHbPeriod")), "nciPingHbPeriod");
     product = ReadNvValue(device, QStringLiteral("nvoProductName"));

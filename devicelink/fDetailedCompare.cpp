@@ -173,22 +173,18 @@ void fDetailedCompare::PPrint_Click()
 {
     PageNo = 0;
     QPrinter printer(QPrinter::HighResolution);  // the system's default printer
-    printer.setCopyCount(1);
     QWidget* owner = fMainAlone::isLoaded() ? &fMainAlone::instance() : nullptr;
-    if (!RunPrintDialog(printer, owner))
+    const int copies = AskPrintCopies(printer, owner);
+    if (copies == 0)
         return;  // cancelled: nothing printed
-    // Each copy is its own document.
-    const int copies = std::max(1, printer.copyCount());
-    printer.setCopyCount(1);
 
     ReportPrinter out(printer);
-    const auto paperWidth = static_cast<float>(out.paperWidth());
-    const auto paperHeight = static_cast<float>(out.paperHeight());
-    PrintOffsetX = (paperWidth - static_cast<float>(out.printableWidth())) / 2.0F;
-    PrintOffsetY = (paperHeight - static_cast<float>(out.printableHeight())) / 2.0F;
-    LeftMargin = 0.75F - PrintOffsetX;
-    TopMargin = 0.75F - PrintOffsetY;
-    RightMargin = paperWidth - 0.75F;
+    const PageGeometry page = PageGeometryOf(out);
+    PrintOffsetX = page.offsetX;
+    PrintOffsetY = page.offsetY;
+    LeftMargin = page.left;
+    TopMargin = page.top;
+    RightMargin = page.right;
     ColPos[2] = 5.0F - PrintOffsetX;
     ColPos[1] = 3.0F - PrintOffsetX;
 

@@ -717,8 +717,7 @@ protected:
              "mac": "00:0A:9E:85:12:34", "productName": "Hov Ux 2.0",
              "properties": {"cpOruIpMode": "UNICAST_REPL", "cpOruHostIp": "10.1.0.1", "cpOruHostMask": "255.255.255.0",
                             "cpOruMulticastIp": "224.0.1.16", "cpOruGateway": "10.1.0.254", "cpOruMacRefresh": "30",
-                            "cpOruTargetList": ["10.1.0.2", "10.1.0.3"], "cpOruTargetCount": "2"},
-             "variables": {"nvoMacAddress": "0 10 158 133 18 52"}},
+                            "cpOruTargetList": ["10.1.0.2", "10.1.0.3"], "cpOruTargetCount": "2"}},
             {"name": "Delta", "channel": "North", "subsystem": "Main", "commissioned": false, "mac": "00:0A:9E:85:12:35"},
             {"name": "Echo", "channel": "North", "subsystem": "Main", "commissioned": true, "neuronId": "04A100000005",
              "reachable": false, "mac": "00:0A:9E:85:12:36"}
