@@ -1,7 +1,10 @@
-// The plug-in over the session bus as an LNS application meets it: the round trip of a
-// "Configure" SendCommand to the channel entry point, and opening a plant-size network (500
-// units, 100 routers) by setting networkName. The program runs in plug-in mode on a bus of the
-// benchmark's own; each figure is the median of several repetitions.
+// The plug-in over the session bus as an LNS application meets it: the bus overhead of a
+// SendCommand that reaches no channel load (a command the plug-in does not have, refused with
+// 20003 after the full round trip and the command-table scan); a "Configure" SendCommand that
+// loads a full channel (96 units, 20 routers in a chain, the pulsed routers answering at once)
+// inside the call; and opening a plant-size network (500 units, 100 routers) by setting
+// networkName. The program runs in plug-in mode on a bus of the benchmark's own; each figure is
+// the median of several repetitions.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -18,6 +21,8 @@
 #include <QTemporaryDir>
 
 #include "platform/lns/Lns.h"
+
+#include "ChainNetwork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +76,7 @@ public:
         const QString db = dir_.filePath("db");
         for (const char* name : {"Plant A", "Plant B"})
             lns::CreateNetwork(db, Plant(QString::fromLatin1(name)));
+        lns::CreateNetwork(db, ChainNetwork(false));
 
         QFile config(dir_.filePath("bus.conf"));
         config.open(QIODevice::WriteOnly);
@@ -136,10 +142,18 @@ public:
                    .type() == QDBusMessage::ReplyMessage;
     }
 
+    // "Configure" (13) of a channel (object class 12).
     bool Configure(const QString& channel)
     {
         return Call(object_, Interface, "SendCommand", {13, QVariant::fromValue(short(12)), channel}).type()
             == QDBusMessage::ReplyMessage;
+    }
+
+    // "Calibrate" (14) is a command the plug-in does not have: it comes back refused, 20003.
+    bool RefusedCommand(const QString& channel)
+    {
+        const QDBusMessage reply = Call(object_, Interface, "SendCommand", {14, QVariant::fromValue(short(12)), channel});
+        return reply.type() == QDBusMessage::ErrorMessage && reply.errorName().endsWith(QLatin1String("20003"));
     }
 
 private:
@@ -152,19 +166,36 @@ private:
 
 PlugIn* plugIn = nullptr;
 
-void BM_SendCommandRoundTrip(benchmark::State& state)
+// The bus overhead of a SendCommand with nothing behind it: the call, the command-table scan and
+// the refusal coming back.
+void BM_UnknownCommandRoundTrip(benchmark::State& state)
 {
-    if (!plugIn->Ready() || !plugIn->SetNetwork("Plant A")) {
+    if (!plugIn->Ready()) {
+        state.SkipWithError("the plug-in did not start");
+        return;
+    }
+    for (auto _ : state)
+        if (!plugIn->RefusedCommand("Plant A/Hall 1")) {
+            state.SkipWithError("the unknown command was not refused with 20003");
+            return;
+        }
+}
+BENCHMARK(BM_UnknownCommandRoundTrip)->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+
+// From the SendCommand call to its reply, with the whole channel load of Hall inside the call.
+void BM_ConfigureChannelThroughBus(benchmark::State& state)
+{
+    if (!plugIn->Ready() || !plugIn->SetNetwork("Load")) {
         state.SkipWithError("the plug-in did not start or open its network");
         return;
     }
     for (auto _ : state)
-        if (!plugIn->Configure("Plant A/Hall 1")) {
-            state.SkipWithError("SendCommand failed");
+        if (!plugIn->Configure("Load/Hall")) {
+            state.SkipWithError("Configure failed");
             return;
         }
 }
-BENCHMARK(BM_SendCommandRoundTrip)->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConfigureChannelThroughBus)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Each iteration names the other network, so that every set opens one.
 void BM_OpenNetworkThroughNetworkName(benchmark::State& state)
