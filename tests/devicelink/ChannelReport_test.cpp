@@ -10,6 +10,7 @@
 #include "editor/fMainAlone.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
+#include "tests/devicelink/PdfText.h"
 #include "tests/support/TestPaths.h"
 
 #include <QAction>
@@ -20,7 +21,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -314,25 +314,6 @@ TEST_F(ChannelReportTest, UnwritableFileIsReportedAndNotOpened)
 
 // ---- the printed report ----
 
-// Runs a tool of poppler-utils and returns its standard output.
-QString runTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// The text of each page of a PDF, in its printed layout.
-QStringList pdfPages(const QString& pdf)
-{
-    QStringList pages = runTool("pdftotext", {"-layout", pdf, "-"}).split('\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
-    return pages;
-}
-
 // A print dialog that the user answers at once: A4 portrait with a quarter inch the printer
 // cannot reach on every side, into a PDF file, with the copies asked for.
 PrintDialogRunner pdfDialog(const QString& pdf, int copies, int* shown)
@@ -366,7 +347,7 @@ TEST_F(ChannelReportTest, PrintedReportOfAFullChannelRunsOverPagesWithNumbers)
     PrintChannelReportToPrinter();
     EXPECT_EQ(shown, 1);
 
-    const QStringList pages = pdfPages(pdf);
+    const QStringList pages = PdfPages(pdf);
     ASSERT_GE(pages.size(), 2);
     EXPECT_EQ(pages.size(), PageNo);
     EXPECT_TRUE(pages[0].contains("Oru Ethernet report for channel - Plant North"));
@@ -402,7 +383,7 @@ TEST_F(ChannelReportTest, PrintedReportOfAFullChannelRunsOverPagesWithNumbers)
     // The first two pages as pictures, for a person to look at.
     for (const QString page : {"1", "2"}) {
         const QString picture = ArtefactDir("devicelink") + "/channel-report-page" + page;
-        runTool("pdftoppm", {"-png", "-r", "100", "-f", page, "-l", page, "-singlefile", pdf, picture});
+        RunTool("pdftoppm", {"-png", "-r", "100", "-f", page, "-l", page, "-singlefile", pdf, picture});
         EXPECT_TRUE(QFile::exists(picture + ".png"));
     }
 }
@@ -418,7 +399,7 @@ TEST_F(ChannelReportTest, EachCopyIsADocumentAndCountsItsPages)
     EXPECT_EQ(PageNo, 2);
 
     // The file holds the last document: the second copy, whose only page carries "Pg. 2".
-    const QStringList pages = pdfPages(pdf);
+    const QStringList pages = PdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(QRegularExpression(R"(Oru Ethernet report for channel - East Loop\s+Pg\. 2\n)").match(pages[0]).hasMatch());
     EXPECT_TRUE(pages[0].contains("Multicast IP Address: 239.1.2.3"));

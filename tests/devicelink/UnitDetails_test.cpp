@@ -21,6 +21,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/devicelink/MemoryPort.h"
+#include "tests/devicelink/PdfText.h"
 #include "tests/devicelink/UnitSimProcess.h"
 #include "tests/support/TestPaths.h"
 
@@ -41,7 +42,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -119,15 +119,6 @@ QStringList Titles(const MsgBoxResponder& boxes)
     for (const auto& b : boxes.boxes())
         t << b.title;
     return t;
-}
-
-QString RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 class UnitDetailsTest : public ::testing::Test {
@@ -612,9 +603,7 @@ TEST_F(UnitDetailsTest, ComparisonPrintedToFileAndOnPaper)
     });
     w.findChild<QAction*>("PPrint")->trigger();
     EXPECT_EQ(dialogOwner, main);
-    QStringList pages = RunTool("pdftotext", {"-layout", pdf, "-"}).split('\f');
-    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
-        pages.removeLast();
+    const QStringList pages = PdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     const QString page = pages[0];
     const char* patterns[] = {

@@ -1,5 +1,9 @@
 #include "tests/devicelink/UnitSimProcess.h"
 
+#include "core/Globals.h"
+#include "devicelink/SerialLink.h"
+#include "devicelink/fComm.h"
+#include "tests/devicelink/MemoryPort.h"
 #include "tests/support/TestPaths.h"
 
 #include <QDeadlineTimer>
@@ -86,4 +90,14 @@ QString UnitSimProcess::Output()
 {
     output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
     return output_;
+}
+
+void UseSerialDevicePort()
+{
+    ResetLink();
+    fComm& link = fComm::Instance();
+    link.SetBlockingDelay({});  // the flash loader library's C_Delay
+    link.MSComm1.UsePort(MakeQtSerialPort());
+    SerialLink::SetDeviceResolver({});
+    ComPortNumber = 1;
 }

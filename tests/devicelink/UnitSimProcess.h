@@ -39,3 +39,8 @@ private:
     QString output_;
     QByteArray oldRegistry_, oldScan_;
 };
+
+// The program's serial link as it talks to a unit on a real (pseudo-)terminal: the link state
+// reset (ResetLink), the flash loader library's own blocking delay, the Qt serial port, the
+// serial devices the registry names, and COM1 chosen.
+void UseSerialDevicePort();

@@ -4,7 +4,6 @@
 
 #include "core/CfgImage.h"
 #include "core/Globals.h"
-#include "devicelink/PktBuf.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
@@ -35,13 +34,7 @@ class UnitSimTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fComm& link = fComm::Instance();
-        link.StayAliveTmr.stop();
-        link.SetBlockingDelay({});  // the flash loader library's C_Delay
-        link.MSComm1.UsePort(MakeQtSerialPort());
-        SerialLink::SetDeviceResolver({});
-        RxPkt = PktBuf{};
-        ComPortNumber = 1;
+        UseSerialDevicePort();
         AppStartMode = 0;
         ManufactureMode = false;
         CfgImage = UnitConfigImage{};

@@ -5,7 +5,6 @@
 // both roads.
 
 #include "core/Globals.h"
-#include "devicelink/PktBuf.h"
 #include "devicelink/fComPing.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fPingResults.h"
@@ -67,13 +66,7 @@ class PingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fComm& link = fComm::Instance();
-        link.StayAliveTmr.stop();
-        link.SetBlockingDelay({});  // the flash loader library's C_Delay
-        link.MSComm1.UsePort(MakeQtSerialPort());
-        SerialLink::SetDeviceResolver({});
-        RxPkt = PktBuf{};
-        ComPortNumber = 1;
+        UseSerialDevicePort();
         AppStartMode = 0;
         CurrentChannel = ChannelRecord{};
         CurrentChannel.Name = QStringLiteral("Harbour");
