@@ -29,8 +29,11 @@ function(kf_add_tests)
         get_filename_component(name ${test} NAME_WE)
         add_executable(${name} ${test})
         target_link_libraries(${name} PRIVATE ${support_target})
+        # Listing a sanitized test program can take well over CMake's 5 s default on a loaded
+        # machine; a listing that runs out of time fails the run before any test starts.
         gtest_discover_tests(${name}
             DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 300
             TEST_PREFIX "${folder}."
             PROPERTIES TIMEOUT ${ARG_TIMEOUT})
     endforeach()
