@@ -499,3 +499,8 @@ void fMainAlone::SetCentralComboEnabled(bool enabled)
 int fMainAlone::IpModeComboIndex() const { return ui->ComboIPMode->currentIndex(); }
 
 void fMainAlone::RefreshChannelView(bool keepChanged) { ::RefreshChannelView(*this, keepChanged); }
+
+int fMainAlone::MemberGridRow() const { return ui->fg->Row(); }
+QString fMainAlone::ChannelComboText() const { return ui->ComboCChannel->currentText(); }
+lns::Channel fMainAlone::OpenLnsChannel() const { return lns_.Channel; }
+QWidget* fMainAlone::OwnerWindow() { return this; }
