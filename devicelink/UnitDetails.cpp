@@ -6,7 +6,7 @@
 #include "core/LnsValues.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDetailedCompare.h"
-#include "editor/ChannelViewPainter.h"
+#include "devicelink/SyncPictures.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"

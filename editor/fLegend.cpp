@@ -3,7 +3,7 @@
 #include "ui_fLegend.h"
 
 #include "core/Globals.h"
-#include "editor/ChannelViewPainter.h"
+#include "devicelink/SyncPictures.h"
 
 #include <QApplication>
 

@@ -12,7 +12,7 @@
 #include "devicelink/fComm.h"
 #include "devicelink/fCommSelect.h"
 #include "devicelink/fDetailedCompare.h"
-#include "editor/ChannelViewPainter.h"
+#include "devicelink/SyncPictures.h"
 #include "editor/fLegend.h"
 #include "editor/fMainAlone.h"
 #include "editor/fSelectProjectDir.h"

@@ -4,7 +4,7 @@
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "devicelink/fCommSelect.h"
-#include "editor/ChannelViewPainter.h"
+#include "devicelink/SyncPictures.h"
 #include "editor/fLegend.h"
 #include "editor/fSelectProjectDir.h"
 #include "platform/registry/Registry.h"
