@@ -13,7 +13,7 @@
 #include "devicelink/fCommSelect.h"
 #include "devicelink/fDetailedCompare.h"
 #include "devicelink/SyncPictures.h"
-#include "editor/fLegend.h"
+#include "devicelink/fLegend.h"
 #include "editor/fMainAlone.h"
 #include "editor/fSelectProjectDir.h"
 #include "platform/ui/Environment.h"

@@ -5,7 +5,7 @@
 #include "core/Globals.h"
 #include "devicelink/fCommSelect.h"
 #include "devicelink/SyncPictures.h"
-#include "editor/fLegend.h"
+#include "devicelink/fLegend.h"
 #include "editor/fSelectProjectDir.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestPaths.h"

@@ -1,4 +1,4 @@
-#include "editor/fLegend.h"
+#include "devicelink/fLegend.h"
 
 #include "ui_fLegend.h"
 
