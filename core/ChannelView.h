@@ -1,10 +1,16 @@
 #pragma once
 // What the channel core asks of the main window while it loads or resets a channel: hiding and
 // showing the member grid, filling and enabling the central-site combo, focus, scrolling and the
-// repaint. The main window implements it and registers itself; while no view is registered the
-// core works on the channel record alone.
+// repaint; and what the device-link windows read of it: the grid's current row, the channel
+// combo's text, the open LNS channel and the window that owns their dialogs. The main window
+// implements it and registers itself; while no view is registered the core works on the channel
+// record alone.
+
+#include "platform/lns/Lns.h"
 
 #include <QString>
+
+class QWidget;
 
 class ChannelView {
 public:
@@ -35,6 +41,15 @@ public:
     // Brings the window into line with CurrentChannel's repaint bits. keepChanged false counts
     // the repaint as an edit (Changed := 1).
     virtual void RefreshChannelView(bool keepChanged) = 0;
+
+    // The member grid's current row: row n shows member n of CurrentChannel, row 0 is the header.
+    virtual int MemberGridRow() const = 0;
+    // The text the channel combo (ComboCChannel) shows.
+    virtual QString ChannelComboText() const = 0;
+    // Plug-in mode: the LNS channel the window edits (nothing while none is open).
+    virtual lns::Channel OpenLnsChannel() const = 0;
+    // The window that owns the dialogs the device-link windows open for the whole program.
+    virtual QWidget* OwnerWindow() = 0;
 };
 
 // The registered view, or nullptr. The main window registers itself when it loads and clears

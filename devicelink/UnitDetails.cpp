@@ -1,19 +1,18 @@
 #include "devicelink/UnitDetails.h"
 
 #include "core/Addresses.h"
+#include "core/ChannelView.h"
 #include "core/Globals.h"
 #include "core/LnsRecords.h"
 #include "core/LnsValues.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDetailedCompare.h"
-#include "editor/ChannelViewPainter.h"
-#include "editor/fMainAlone.h"
+#include "devicelink/SyncPictures.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
@@ -278,13 +277,13 @@ bool UnitAgrees(const fDetailedCompare& w, int k)
 // outcome in the member and shows the window.
 void FillComparison(int k, const QString& product)
 {
-    fMainAlone& main = fMainAlone::instance();
+    ChannelView* view = CurrentView();
     MemberRecord& member = Member(k);
     fDetailedCompare& w = fDetailedCompare::instance();
     w.StartNewComparison();
 
     member.DownLoaded = static_cast<std::int16_t>(SyncStatusCode::Unknown);
-    w.LabelChannel()->setText(main.ComboCChannel()->currentText());
+    w.LabelChannel()->setText(view ? view->ChannelComboText() : QString());
     ShowIpMode(w.LabelIPMode()[0], w.LabelMulticast()[0], CfgImage.IpMode, CfgImage.MulticastIp, true);
     ShowIpMode(w.LabelIPMode()[1], w.LabelMulticast()[1], CurrentChannel.IpMode, CurrentChannel.MulticastIp, false);
     w.LabelProductId()->setText(product);
@@ -330,7 +329,8 @@ void FillComparison(int k, const QString& product)
     SetMousePointer(MousePointer::Default);
     w.show();
     w.raise();
-    main.RefreshChannelView(true);
+    if (view)
+        view->RefreshChannelView(true);
     SetMousePointer(MousePointer::Default);
 }
 
@@ -346,9 +346,9 @@ bool QueryUnitOverSerial(UnitConfigImage& /*image*/)
 
 void RunViewDetails()
 {
-    if (!fMainAlone::isLoaded())
+    if (!CurrentView())
         return;
-    const int k = fMainAlone::instance().fg()->Row();
+    const int k = CurrentView()->MemberGridRow();
     if (k < 1 || k > CurrentChannel.MemberCount || !IsMemberSlot(k)) {
         Beep();  // no member under the grid's current row
         return;

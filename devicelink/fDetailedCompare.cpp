@@ -1,11 +1,11 @@
 #include "devicelink/fDetailedCompare.h"
 
 #include "core/Addresses.h"
+#include "core/ChannelView.h"
 #include "devicelink/ChannelReport.h"
 #include "devicelink/ReportOutput.h"
-#include "editor/fAbout.h"
-#include "editor/fLegend.h"
-#include "editor/fMainAlone.h"
+#include "devicelink/fAbout.h"
+#include "devicelink/fLegend.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/ModalDialog.h"
@@ -173,7 +173,7 @@ void fDetailedCompare::PPrint_Click()
 {
     PageNo = 0;
     QPrinter printer(QPrinter::HighResolution);  // the system's default printer
-    QWidget* owner = fMainAlone::isLoaded() ? &fMainAlone::instance() : nullptr;
+    QWidget* owner = CurrentView() ? CurrentView()->OwnerWindow() : nullptr;
     const int copies = AskPrintCopies(printer, owner);
     if (copies == 0)
         return;  // cancelled: nothing printed

@@ -10,10 +10,8 @@
 #include "devicelink/RouterMap.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownloadStat.h"
-#include "editor/fMainAlone.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
-#include "platform/ui/FlexGrid.h"
 
 #include "ui_fDownload.h"
 
@@ -209,8 +207,8 @@ bool fDownload::SerialRoad() const { return ui->PortCombo->currentIndex() == 0; 
 
 int fDownload::GridCurrentRow() const
 {
-    if (fMainAlone::isLoaded())
-        return fMainAlone::instance().fg()->Row();
+    if (const ChannelView* view = CurrentView())
+        return view->MemberGridRow();
     return member_;
 }
 
@@ -614,8 +612,8 @@ bool RunDownloadCommand(int gridRow)
     fDownload* w = fDownload::Open(gridRow);
     if (!w)
         return false;
-    if (IsPlugInMode() && fMainAlone::isLoaded())
-        w->d_channel = fMainAlone::instance().LnsObjects().Channel;
+    if (IsPlugInMode() && CurrentView())
+        w->d_channel = CurrentView()->OpenLnsChannel();
     if (ManufactureMode)
         w->GoButton_Click();
     return true;

@@ -4,19 +4,16 @@
 #include "core/CfgImage.h"
 #include "core/Globals.h"
 #include "core/LnsValues.h"
+#include "devicelink/SyncPictures.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QPixmapCache>
 #include <QLabel>
 
 namespace {
-
-QString pictureFolder;
 
 const QColor Commissioned(0, 255, 0);
 const QColor NotCommissioned(255, 255, 200);
@@ -294,25 +291,4 @@ void ClearGrid(fMainAlone& frm)
     fg.Clear();
     SetMemberGridHeader(frm);
     ClearMemberTable();
-}
-
-// ---- pictures ----------------------------------------------------------------------------------
-
-void SetPictureFolder(const QString& folder)
-{
-    pictureFolder = folder;
-}
-
-QString PictureFolder()
-{
-    return pictureFolder.isEmpty() ? QCoreApplication::applicationDirPath() : pictureFolder;
-}
-
-QPixmap SyncPicture(const QString& fileName)
-{
-    const QString path = PictureFolder() + QLatin1Char('/') + fileName;
-    QPixmap picture;
-    if (!QPixmapCache::find(path, &picture) && picture.load(path))
-        QPixmapCache::insert(path, picture);
-    return picture;
 }

@@ -6,7 +6,6 @@
 // sets the channel synchronization picture. ClearGrid empties the grid and the member table
 // before a channel is loaded.
 
-#include <QPixmap>
 #include <QString>
 
 class fMainAlone;
@@ -30,16 +29,3 @@ void ClearGrid(fMainAlone& frm);
 
 // The header and the widths of the columns edited in place (host, mask, gateway, MAC refresh).
 void SetMemberGridHeader(fMainAlone& frm);
-
-// The synchronization pictures, read from the picture folder (the program's folder unless set).
-// A missing or unreadable file gives an empty picture.
-inline const QString PictureInSync = QStringLiteral("Insync.bmp");
-inline const QString PictureFactoryInSync = QStringLiteral("InSync.bmp");
-inline const QString PictureFactory = QStringLiteral("FacSync.bmp");
-inline const QString PictureOutOfSync = QStringLiteral("OutSync.bmp");
-inline const QString PictureChannelInSync = QStringLiteral("LgInSnc.bmp");
-inline const QString PictureChannelOutOfSync = QStringLiteral("LgOutSnc.bmp");
-
-QPixmap SyncPicture(const QString& fileName);
-void SetPictureFolder(const QString& folder);  // empty: the program's folder
-QString PictureFolder();

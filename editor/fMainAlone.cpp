@@ -12,11 +12,11 @@
 #include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
 #include "devicelink/fServiceButton.h"
+#include "devicelink/fAbout.h"
+#include "devicelink/fLegend.h"
+#include "devicelink/ProductArt.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/MemberGridEditing.h"
-#include "editor/fAbout.h"
-#include "editor/fLegend.h"
-#include "editor/ProductArt.h"
 #include "platform/ui/CommonDialog.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
@@ -499,3 +499,8 @@ void fMainAlone::SetCentralComboEnabled(bool enabled)
 int fMainAlone::IpModeComboIndex() const { return ui->ComboIPMode->currentIndex(); }
 
 void fMainAlone::RefreshChannelView(bool keepChanged) { ::RefreshChannelView(*this, keepChanged); }
+
+int fMainAlone::MemberGridRow() const { return ui->fg->Row(); }
+QString fMainAlone::ChannelComboText() const { return ui->ComboCChannel->currentText(); }
+lns::Channel fMainAlone::OpenLnsChannel() const { return lns_.Channel; }
+QWidget* fMainAlone::OwnerWindow() { return this; }

@@ -122,7 +122,8 @@ public:
     // The LNS objects the window holds for the channel it edits.
     const LnsWorkingObjects& LnsObjects() const { return lns_; }
 
-    // ---- ChannelView: what the channel core asks of the window while it loads a channel ----
+    // ---- ChannelView: what the channel core asks of the window while it loads a channel, and
+    // what the device-link windows read of it ----
     void HideMemberGrid() override;
     void ShowMemberGrid() override;
     void ClearGrid() override;
@@ -135,6 +136,10 @@ public:
     void SetCentralComboEnabled(bool enabled) override;
     int IpModeComboIndex() const override;
     void RefreshChannelView(bool keepChanged) override;
+    int MemberGridRow() const override;
+    QString ChannelComboText() const override;
+    lns::Channel OpenLnsChannel() const override;
+    QWidget* OwnerWindow() override;
 
 public slots:
     // Menu commands of the window itself.

@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in main window for the channel core: records every call in order, answers the IP-mode
-// combo index it is given, and registers itself for its lifetime.
+// combo index, grid row, channel text and LNS channel it is given, and registers itself for its
+// lifetime.
 
 #include "core/ChannelView.h"
 
@@ -27,12 +28,19 @@ public:
     }
     int IpModeComboIndex() const override { return ipModeIndex; }
     void RefreshChannelView(bool keepChanged) override;
+    int MemberGridRow() const override { return gridRow; }
+    QString ChannelComboText() const override { return channelText; }
+    lns::Channel OpenLnsChannel() const override { return lnsChannel; }
+    QWidget* OwnerWindow() override { return nullptr; }
 
     QStringList calls;
     QStringList centralItems;
     bool gridVisible = true;
     bool centralEnabled = true;
     int ipModeIndex = 1;
+    int gridRow = 0;
+    QString channelText;
+    lns::Channel lnsChannel;
     bool viewBusyAtRefresh = false;
 
 private:

@@ -1,5 +1,6 @@
-// Every include points down: app -> editor, devicelink -> core -> platform. A file that reaches
-// up (the channel core naming a window, say) would tie a lower layer to a higher one.
+// Every include points down: app -> editor -> devicelink -> core -> platform. A file that reaches
+// up (the channel core naming a window, say, or a device-link window reading the main window)
+// would tie a lower layer to a higher one.
 
 #include "tests/support/TestPaths.h"
 
@@ -17,20 +18,23 @@ TEST(Layering, IncludesPointDown)
     } layers[] = {
         {"platform", {"core/", "editor/", "devicelink/", "app/"}},
         {"core", {"editor/", "devicelink/", "app/"}},
+        {"devicelink", {"editor/", "app/"}},
         {"editor", {"app/"}},
-        {"devicelink", {"app/"}},
     };
-    const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""),
-                                     QRegularExpression::MultilineOption);
+    // An #include, or a form's custom-widget header (the code generated from the form includes it).
+    const QRegularExpression include(
+        QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\"|<header>\\s*([^<\\s]+)\\s*</header>"),
+        QRegularExpression::MultilineOption);
     int files = 0;
     for (const auto& layer : layers) {
-        QDirIterator it(SourceDir() + "/" + layer.folder, {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(SourceDir() + "/" + layer.folder, {"*.h", "*.cpp", "*.ui"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
             ++files;
             for (auto m = include.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext();) {
-                const QString target = m.next().captured(1);
+                const QRegularExpressionMatch match = m.next();
+                const QString target = match.hasCaptured(1) ? match.captured(1) : match.captured(2);
                 for (const QString& up : layer.above)
                     EXPECT_FALSE(target.startsWith(up)) << file.fileName().toStdString() << " includes "
                                                         << target.toStdString();

@@ -1,9 +1,9 @@
 #include "tests/editor/MainWindowFixture.h"
 
 #include "core/Globals.h"
-#include "editor/ProductInfo.h"
-#include "editor/fAbout.h"
-#include "editor/fLegend.h"
+#include "devicelink/ProductInfo.h"
+#include "devicelink/fAbout.h"
+#include "devicelink/fLegend.h"
 #include "platform/ui/Environment.h"
 
 #include <QDialog>

@@ -3,6 +3,7 @@
 #include "core/Addresses.h"
 #include "core/Globals.h"
 #include "tests/support/TestNetwork.h"
+#include "devicelink/SyncPictures.h"
 #include "editor/ChannelViewPainter.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"

@@ -1,9 +1,9 @@
-#include "editor/fLegend.h"
+#include "devicelink/fLegend.h"
 
 #include "ui_fLegend.h"
 
 #include "core/Globals.h"
-#include "editor/ChannelViewPainter.h"
+#include "devicelink/SyncPictures.h"
 
 #include <QApplication>
 

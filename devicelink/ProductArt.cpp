@@ -1,4 +1,4 @@
-#include "editor/ProductArt.h"
+#include "devicelink/ProductArt.h"
 
 #include <QFont>
 #include <QLinearGradient>

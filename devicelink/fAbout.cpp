@@ -1,9 +1,9 @@
-#include "editor/fAbout.h"
+#include "devicelink/fAbout.h"
 
 #include "ui_fAbout.h"
 
-#include "editor/ProductArt.h"
-#include "editor/ProductInfo.h"
+#include "devicelink/ProductArt.h"
+#include "devicelink/ProductInfo.h"
 #include "platform/ui/Environment.h"
 
 #include <QMouseEvent>
