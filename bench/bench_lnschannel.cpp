@@ -1,7 +1,9 @@
 // Plug-in mode with a full channel on an LNS network: the channel load behind a "Configure"
-// request (96 units, 20 routers in a chain from the backbone, the pulsed routers answering at
-// once) to the repainted window, with the share of the router map (walk and pulses) in it; and
-// the save of 96 commissioned members into the LNS database.
+// request to the repainted window, with the share of the router map (walk and pulses) in it, for
+// three layouts of the routers (ChainNetwork.h): 20 routers in a chain from the backbone, one
+// member pulsed; a star and parallel routers, where every one of the 96 members holds a router
+// and is pulsed. And the save of 96 commissioned members into the LNS database. Each figure is
+// the median of several repetitions.
 
 #include "core/Addresses.h"
 #include "core/Globals.h"
@@ -50,9 +52,9 @@ struct OpenNetwork {
 
 QTemporaryDir* databases = nullptr;
 
-void BM_LoadLnsChannel(benchmark::State& state)
+void LoadChannel(benchmark::State& state, const QString& network)
 {
-    OpenNetwork net(databases->path(), QStringLiteral("Load"));
+    OpenNetwork net(databases->path(), network);
     fMainAlone& frm = fMainAlone::instance();
     frm.show();
     const lns::Channel hall = net.network.Channels().Item(QStringLiteral("Hall"));
@@ -71,6 +73,13 @@ void BM_LoadLnsChannel(benchmark::State& state)
     state.counters["routers"] = RouterMapCount;
     state.counters["router_map_ms"] = mapMs / static_cast<double>(state.iterations());
 }
+
+// 20 routers in a chain; only the unit holding the router into Hall answers a pulse.
+void BM_LoadLnsChannel(benchmark::State& state) { LoadChannel(state, QStringLiteral("Load")); }
+// Every member holds a router: one from the backbone into Hall, the others from Hall outwards.
+void BM_LoadLnsChannelStar(benchmark::State& state) { LoadChannel(state, QStringLiteral("Star")); }
+// Every member holds a router from the backbone into Hall.
+void BM_LoadLnsChannelParallel(benchmark::State& state) { LoadChannel(state, QStringLiteral("Parallel")); }
 
 void BM_SaveLNSDatabase(benchmark::State& state)
 {
@@ -98,8 +107,11 @@ void BM_SaveLNSDatabase(benchmark::State& state)
         m.Device = lns::AppDevice{};
 }
 
-BENCHMARK(BM_LoadLnsChannel)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveLNSDatabase)->Unit(benchmark::kMillisecond)->Iterations(5);
+// The first repetition of a load also creates the members' records; the median leaves it out.
+BENCHMARK(BM_LoadLnsChannel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadLnsChannelStar)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadLnsChannelParallel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveLNSDatabase)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -119,6 +131,8 @@ int main(int argc, char* argv[])
     databases = &folder;
     lns::CreateNetwork(folder.path(), ChainNetwork(false));
     lns::CreateNetwork(folder.path(), ChainNetwork(true));
+    lns::CreateNetwork(folder.path(), StarNetwork());
+    lns::CreateNetwork(folder.path(), ParallelNetwork());
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

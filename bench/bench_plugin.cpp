@@ -1,10 +1,11 @@
 // The plug-in over the session bus as an LNS application meets it: the bus overhead of a
 // SendCommand that reaches no channel load (a command the plug-in does not have, refused with
 // 20003 after the full round trip and the command-table scan); a "Configure" SendCommand that
-// loads a full channel (96 units, 20 routers in a chain, the pulsed routers answering at once)
-// inside the call; and opening a plant-size network (500 units, 100 routers) by setting
-// networkName. The program runs in plug-in mode on a bus of the benchmark's own; each figure is
-// the median of several repetitions.
+// loads a full channel (96 units) inside the call, in three layouts of the routers (20 in a
+// chain; a star and parallel routers, where each of the 96 members holds one and is pulsed; the
+// pulsed routers answering at once, ChainNetwork.h); and opening a plant-size network (500 units,
+// 100 routers) by setting networkName. The program runs in plug-in mode on a bus of the
+// benchmark's own; each figure is the median of several repetitions.
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -77,6 +78,8 @@ public:
         for (const char* name : {"Plant A", "Plant B"})
             lns::CreateNetwork(db, Plant(QString::fromLatin1(name)));
         lns::CreateNetwork(db, ChainNetwork(false));
+        lns::CreateNetwork(db, StarNetwork());
+        lns::CreateNetwork(db, ParallelNetwork());
 
         QFile config(dir_.filePath("bus.conf"));
         config.open(QIODevice::WriteOnly);
@@ -183,19 +186,26 @@ void BM_UnknownCommandRoundTrip(benchmark::State& state)
 BENCHMARK(BM_UnknownCommandRoundTrip)->Repetitions(10)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // From the SendCommand call to its reply, with the whole channel load of Hall inside the call.
-void BM_ConfigureChannelThroughBus(benchmark::State& state)
+void ConfigureHall(benchmark::State& state, const QString& network)
 {
-    if (!plugIn->Ready() || !plugIn->SetNetwork("Load")) {
+    if (!plugIn->Ready() || !plugIn->SetNetwork(network)) {
         state.SkipWithError("the plug-in did not start or open its network");
         return;
     }
     for (auto _ : state)
-        if (!plugIn->Configure("Load/Hall")) {
+        if (!plugIn->Configure(network + QStringLiteral("/Hall"))) {
             state.SkipWithError("Configure failed");
             return;
         }
 }
+// 20 routers in a chain; one member pulsed.
+void BM_ConfigureChannelThroughBus(benchmark::State& state) { ConfigureHall(state, QStringLiteral("Load")); }
+// Every one of the 96 members holds a router and is pulsed.
+void BM_ConfigureStarChannelThroughBus(benchmark::State& state) { ConfigureHall(state, QStringLiteral("Star")); }
+void BM_ConfigureParallelChannelThroughBus(benchmark::State& state) { ConfigureHall(state, QStringLiteral("Parallel")); }
 BENCHMARK(BM_ConfigureChannelThroughBus)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigureStarChannelThroughBus)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfigureParallelChannelThroughBus)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Each iteration names the other network, so that every set opens one.
 void BM_OpenNetworkThroughNetworkName(benchmark::State& state)

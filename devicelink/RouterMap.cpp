@@ -7,6 +7,11 @@
 #include "platform/ui/Environment.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 std::array<RouterMapEntry, RouterMapRows> RouterMap;
 std::int16_t RouterMapCount = 0;
@@ -16,22 +21,94 @@ QString receivedRouterId;
 bool routerIdFlag = false;
 
 std::int16_t walkDepth = 0;
-lns::Collection<lns::Router> routers;  // the routers of the system's first subsystem
 
-// A router counts for a channel when one of its sides is on it and it is installed.
-bool RouterTouches(const lns::Router& r, const QString& channelName)
+// What the walk needs of one router of the system's first subsystem, read once when a build
+// starts: reading LNS router by router for every channel the walk visits costs far more than
+// the walk itself.
+struct RouterFacts {
+    lns::Router Router;
+    QString Name;
+    int Flags = 0;
+    // Name and flags could be read, the subsystems too, and none of them is "Uninstalled".
+    bool Counts = false;
+    // A side whose channel or Neuron ID cannot be read leaves that field empty.
+    struct Side {
+        QString Channel;
+        QString NeuronId;
+    } Near, Far;
+};
+std::vector<RouterFacts> routers;  // the router collection, in its order
+
+RouterFacts::Side ReadSide(const lns::Router& r, bool near)
 {
+    RouterFacts::Side side;
     try {
-        if (r.NearSide().OwnChannel().Name() != channelName && r.FarSide().OwnChannel().Name() != channelName)
-            return false;
-        const auto subsystems = r.Subsystems();
-        for (int i = 1; i <= subsystems.Count(); ++i)
-            if (subsystems.Item(i).Name() == QLatin1String("Uninstalled"))
-                return false;
-        return true;
+        const lns::RouterSide s = near ? r.NearSide() : r.FarSide();
+        try {
+            side.Channel = s.OwnChannel().Name();
+        } catch (const lns::LnsError&) {
+        }
+        try {
+            side.NeuronId = s.NeuronId();
+        } catch (const lns::LnsError&) {
+        }
     } catch (const lns::LnsError&) {
-        return false;
     }
+    return side;
+}
+
+bool IsInstalled(const lns::Router& r)
+{
+    const auto subsystems = r.Subsystems();
+    const int count = subsystems.Count();
+    for (int i = 1; i <= count; ++i)
+        if (subsystems.Item(i).Name() == QLatin1String("Uninstalled"))
+            return false;
+    return true;
+}
+
+void ReadRouters(const lns::Collection<lns::Router>& collection)
+{
+    routers.clear();
+    int total = 0;
+    try {
+        total = collection.Count();
+    } catch (const lns::LnsError&) {
+        return;
+    }
+    routers.reserve(static_cast<std::size_t>(total));
+    for (int i = 1; i <= total; ++i) {
+        RouterFacts facts;
+        try {
+            facts.Router = collection.Item(i);
+        } catch (const lns::LnsError&) {
+            continue;
+        }
+        try {
+            facts.Name = facts.Router.Name();
+            facts.Flags = facts.Router.Flags();
+            facts.Counts = IsInstalled(facts.Router);
+        } catch (const lns::LnsError&) {
+            facts.Counts = false;
+        }
+        if (facts.Counts) {
+            facts.Near = ReadSide(facts.Router, true);
+            facts.Far = ReadSide(facts.Router, false);
+        }
+        routers.push_back(std::move(facts));
+    }
+}
+
+// The routers that touch the channel on either side and count, in collection order.
+std::vector<const RouterFacts*> ChannelRouters(const QString& channelName)
+{
+    std::vector<const RouterFacts*> found;
+    if (channelName.isEmpty())
+        return found;  // a channel whose name cannot be read
+    for (const RouterFacts& r : routers)
+        if (r.Counts && (r.Near.Channel == channelName || r.Far.Channel == channelName))
+            found.push_back(&r);
+    return found;
 }
 
 QString ChannelName(const lns::Channel& channel)
@@ -43,48 +120,34 @@ QString ChannelName(const lns::Channel& channel)
     }
 }
 
-void WalkRouters(const lns::Channel& channel, const QString& from)
+// path: the start channel and every channel the walk entered on its way to this one.
+void WalkRouters(const QString& channelName, const QString& from, QStringList& path)
 {
     ++walkDepth;
-    const QString channelName = ChannelName(channel);
-    const int count = CountChannelRouters(channel);
-    for (int i = 1; i <= count; ++i) {
+    path.append(channelName);
+    for (const RouterFacts* r : ChannelRouters(channelName)) {
         if (RouterMapCount >= RouterMapRows)
             break;  // the map is full: nothing further gets a row, and the walk goes no deeper
-        const lns::Router r = GetChannelRouter(channel, i);
-        QString name;
-        try {
-            if (r.IsNothing())
-                continue;
-            name = r.Name();
-            if (name == from || (r.Flags() & 4) != 4)
-                continue;
-        } catch (const lns::LnsError&) {
+        if (r->Name == from || (r->Flags & 4) != 4)
             continue;
-        }
+        const bool nearFacesWalk = r->Near.Channel == channelName;
+        const RouterFacts::Side& nearSide = nearFacesWalk ? r->Near : r->Far;
+        const RouterFacts::Side& farSide = nearFacesWalk ? r->Far : r->Near;
+        // A router back into a channel on the way here would lead the walk round in circles
+        // (parallel routers between two channels, a router with both sides on one channel).
+        if (path.contains(farSide.Channel))
+            continue;
         RouterMapEntry& row = RouterMap[static_cast<std::size_t>(RouterMapCount++)];
         row = RouterMapEntry{};
         row.Depth = walkDepth;
-        row.RouterName = name;
-        lns::Channel far;
-        try {
-            lns::RouterSide nearSide = r.NearSide();
-            lns::RouterSide farSide = r.FarSide();
-            if (ChannelName(nearSide.OwnChannel()) != channelName)
-                std::swap(nearSide, farSide);
-            try {
-                row.NeuronId = nearSide.NeuronId();
-            } catch (const lns::LnsError&) {
-            }
-            row.NearChannel = ChannelName(nearSide.OwnChannel());
-            far = farSide.OwnChannel();
-            row.FarChannel = ChannelName(far);
-        } catch (const lns::LnsError&) {
-            continue;
-        }
-        if (!far.IsNothing())
-            WalkRouters(far, name);
+        row.RouterName = r->Name;
+        row.NeuronId = nearSide.NeuronId;
+        row.NearChannel = nearSide.Channel;
+        row.FarChannel = farSide.Channel;
+        if (!farSide.Channel.isEmpty())
+            WalkRouters(farSide.Channel, r->Name, path);
     }
+    path.removeLast();
     --walkDepth;
 }
 
@@ -117,50 +180,28 @@ void BuildRouterMap(const lns::Channel& startChannel)
 {
     RouterMapCount = 0;
     walkDepth = 0;
-    routers = LnsSystem.Subsystems().Item(1).RouterDevices();
-    // The collection is released however the build ends.
+    ReadRouters(LnsSystem.Subsystems().Item(1).RouterDevices());
+    // The routers are let go however the build ends.
     struct Release {
-        ~Release() { routers = lns::Collection<lns::Router>{}; }
+        ~Release() { routers.clear(); }
     } release;
-    WalkRouters(startChannel, QString());
+    QStringList path;
+    WalkRouters(ChannelName(startChannel), QString(), path);
     AssignUnitsToRouters();
 }
 
 std::int16_t CountChannelRouters(const lns::Channel& channel)
 {
-    const QString name = ChannelName(channel);
-    std::int16_t count = 0;
-    try {
-        const int total = routers.Count();
-        for (int i = 1; i <= total; ++i) {
-            try {
-                if (RouterTouches(routers.Item(i), name))
-                    ++count;
-            } catch (const lns::LnsError&) {
-            }
-        }
-    } catch (const lns::LnsError&) {
-    }
-    return count;
+    const std::size_t count = ChannelRouters(ChannelName(channel)).size();
+    return static_cast<std::int16_t>(std::min<std::size_t>(count, INT16_MAX));
 }
 
 lns::Router GetChannelRouter(const lns::Channel& channel, int n)
 {
-    const QString name = ChannelName(channel);
-    int seen = 0;
-    try {
-        const int total = routers.Count();
-        for (int i = 1; i <= total; ++i) {
-            try {
-                lns::Router r = routers.Item(i);
-                if (RouterTouches(r, name) && ++seen == n)
-                    return r;
-            } catch (const lns::LnsError&) {
-            }
-        }
-    } catch (const lns::LnsError&) {
-    }
-    return {};
+    const auto found = ChannelRouters(ChannelName(channel));
+    if (n < 1 || n > static_cast<int>(found.size()))
+        return {};
+    return found[static_cast<std::size_t>(n - 1)]->Router;
 }
 
 QString PulseRouterPin(const lns::AppDevice& device)

@@ -38,12 +38,14 @@ void ClearRouterIdFlag();
 
 // Rebuilds the map around the start channel (the channel of the PC's network interface): the
 // routers reachable from it, depth first, then a router pulse for every commissioned member to
-// learn which member holds which router.
+// learn which member holds which router. The routers of the system's first subsystem are read
+// once, when the build starts. The walk never goes back into a channel already on its way from
+// the start channel: a router leading there gets no row at that point and is not followed.
 void BuildRouterMap(const lns::Channel& startChannel);
 
-// The routers of the map's router collection that touch the channel on either side and belong
-// to no subsystem named "Uninstalled"; GetChannelRouter gives the n-th of them (from 1) or
-// nothing.
+// The routers of the collection read for the build under way that touch the channel on either
+// side and belong to no subsystem named "Uninstalled" (a router whose name, flags or subsystems
+// cannot be read does not count); GetChannelRouter gives the n-th of them (from 1) or nothing.
 std::int16_t CountChannelRouters(const lns::Channel& channel);
 lns::Router GetChannelRouter(const lns::Channel& channel, int n);
 

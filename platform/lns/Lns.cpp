@@ -744,6 +744,19 @@ QString NetworkVariable::Name() const { return TextField(*this, QStringLiteral("
 QString NetworkVariable::Value() const
 {
     Store& s = StoreOf(*this);
+    // Reading a value changes nothing, except for the one variable whose reading moves the
+    // unit's target pointer on: only that one needs the write transaction.
+    {
+        QSqlQuery q = s.Exec(QStringLiteral("SELECT owner_kind, owner_id, name, value FROM nvs WHERE id=?"),
+                             {QVariant::fromValue(id_)});
+        if (!q.next())
+            Throw(ErrorNumber::NotFound, QStringLiteral("The network variable no longer exists"));
+        if (q.value(0).toString() != QLatin1String("device"))
+            return q.value(3).toString();
+        const DeviceFacts d = ReachableDevice(s, q.value(1).toLongLong());
+        if (!IsLiveUnit(d) || q.value(2).toString() != QLatin1String("nciMemberIpAddr"))
+            return q.value(3).toString();
+    }
     QString value;
     s.Write([&] {
         QSqlQuery q = s.Exec(QStringLiteral("SELECT owner_kind, owner_id, name, value FROM nvs WHERE id=?"),

@@ -44,6 +44,15 @@ const char* const SchemaStatements[] = {
     " pos INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS router_subsystems (router_id INTEGER NOT NULL, subsystem_id INTEGER NOT NULL,"
     " pos INTEGER NOT NULL)",
+    // The lookups that would otherwise scan a whole table for every item of a collection: a
+    // subsystem's routers, a router's subsystems, the router a unit holds, a channel's and a
+    // subsystem's devices in order.
+    "CREATE INDEX IF NOT EXISTS router_subsystems_router ON router_subsystems(router_id, subsystem_id)",
+    "CREATE INDEX IF NOT EXISTS router_subsystems_subsystem ON router_subsystems(subsystem_id)",
+    "CREATE INDEX IF NOT EXISTS routers_pos ON routers(pos)",
+    "CREATE INDEX IF NOT EXISTS routers_unit ON routers(unit_id, pos)",
+    "CREATE INDEX IF NOT EXISTS devices_channel ON devices(channel_id, pos)",
+    "CREATE INDEX IF NOT EXISTS devices_subsystem ON devices(subsystem_id, pos)",
     "CREATE TABLE IF NOT EXISTS compapps (id INTEGER PRIMARY KEY, owner_kind TEXT NOT NULL, owner_id INTEGER NOT NULL,"
     " name TEXT NOT NULL, program_identifier TEXT NOT NULL, object_type INTEGER NOT NULL, command INTEGER NOT NULL,"
     " description TEXT NOT NULL, version TEXT NOT NULL, manufacturer TEXT NOT NULL, default_action INTEGER NOT NULL)",
@@ -135,18 +144,25 @@ QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
     return q;
 }
 
-void Store::ExecRepeated(const QString& sql, const QVariantList& binds)
+QSqlQuery& Store::Prepared(const QString& sql)
 {
     QSqlDatabase db = Db();
     const QString key = db.connectionName() + QChar(0) + sql;
     auto it = prepared_.find(key);
     if (it == prepared_.end()) {
         QSqlQuery q(db);
+        q.setForwardOnly(true);
         Prepare(q, sql);
         it = prepared_.emplace(key, std::move(q)).first;
     }
-    BindAndRun(it->second, binds);
-    it->second.finish();
+    return it->second;
+}
+
+void Store::ExecRepeated(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery& q = Prepared(sql);
+    BindAndRun(q, binds);
+    q.finish();
 }
 
 std::int64_t Store::LastInsertId()
@@ -154,20 +170,27 @@ std::int64_t Store::LastInsertId()
     return Scalar(QStringLiteral("SELECT last_insert_rowid()"))->toLongLong();
 }
 
+// Both read their whole answer before they return, so their statements are kept prepared and
+// reset after each use: the stand-in asks the same few questions many times over.
 std::optional<QVariant> Store::Scalar(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Exec(sql, binds);
-    if (!q.next())
-        return std::nullopt;
-    return q.value(0);
+    QSqlQuery& q = Prepared(sql);
+    BindAndRun(q, binds);
+    std::optional<QVariant> value;
+    if (q.next())
+        value = q.value(0);
+    q.finish();
+    return value;
 }
 
 std::vector<Row> Store::Rows(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = Exec(sql, binds);
+    QSqlQuery& q = Prepared(sql);
+    BindAndRun(q, binds);
     std::vector<Row> rows;
     while (q.next())
         rows.push_back({q.value(0).toLongLong(), q.value(1).toString()});
+    q.finish();
     return rows;
 }
 
@@ -186,16 +209,16 @@ void Store::Write(const std::function<void()>& change)
     }
     // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy time-out), so a
     // transaction never has to upgrade a read lock that another writer has made stale.
-    Exec(QStringLiteral("BEGIN IMMEDIATE"));
+    ExecRepeated(QStringLiteral("BEGIN IMMEDIATE"), {});
     depth_ = 1;
     try {
         change();
         depth_ = 0;
-        Exec(QStringLiteral("COMMIT"));
+        ExecRepeated(QStringLiteral("COMMIT"), {});
     } catch (...) {
         depth_ = 0;
         try {
-            Exec(QStringLiteral("ROLLBACK"));
+            ExecRepeated(QStringLiteral("ROLLBACK"), {});
         } catch (const LnsError&) {
         }
         throw;

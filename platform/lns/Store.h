@@ -71,6 +71,8 @@ public:
 
 private:
     QSqlDatabase Db();
+    // The statement prepared once on this thread's connection (forward only), kept for reuse.
+    QSqlQuery& Prepared(const QString& sql);
     void CreateSchema();
 
     QString path_;

@@ -167,6 +167,39 @@ TEST_F(LnsChannel, RoutersInAChainAreMappedByDepthAndOnlyTheMappedUnitCanBeCentr
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+// Every unit of a full channel holds a router: each one gets its own row and its own unit. In
+// the star, R1 leads from the backbone into Hall and the others from Hall outwards; parallel
+// routers all lead from the backbone into Hall, and none takes the walk back into the backbone.
+class FullChannelLoad : public LnsChannel, public ::testing::WithParamInterface<RouterLayout> {};
+
+TEST_P(FullChannelLoad, EveryUnitIsMappedToItsOwnRouter)
+{
+    const bool star = GetParam() == RouterLayout::Star;
+    fMainAlone& w = open(FullChannel(GetParam()));
+    configure(w, "Hall");
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    EXPECT_FALSE(EndOnRelease);
+    ASSERT_EQ(CurrentChannel.MemberCount, 96);
+    ASSERT_EQ(RouterMapCount, 96);
+    for (int r = 0; r < 96; ++r) {
+        const RouterMapEntry& row = RouterMap[static_cast<std::size_t>(r)];
+        const QString n = QString::number(r + 1);
+        const bool intoHall = !star || r == 0;
+        SCOPED_TRACE(row.RouterName.toStdString());
+        EXPECT_EQ(row.RouterName, "R" + n);
+        EXPECT_EQ(row.UnitName, "U" + n);
+        EXPECT_EQ(row.Depth, intoHall ? 1 : 2);
+        EXPECT_EQ(row.NearChannel, intoHall ? "Backbone" : "Hall");
+        EXPECT_EQ(row.FarChannel, intoHall ? "Hall" : "Floor " + n);
+        EXPECT_EQ(row.NeuronId, QStringLiteral("0A%1").arg(r + 1, 10, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(FindMappedRouterForChannel(), 0);
+    EXPECT_EQ(items(w.ComboIPCentral()), (QStringList{"<none>", "U1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(RouterLayouts, FullChannelLoad, ::testing::Values(RouterLayout::Star, RouterLayout::Parallel),
+                         [](const auto& info) { return std::string(info.param == RouterLayout::Star ? "Star" : "Parallel"); });
+
 TEST_F(LnsChannel, AUnitWhoseRouterNeverAnswersGetsNoRouterAndTheLoadGoesOn)
 {
     // U2 is commissioned but holds no router: its pulse is heard by nobody.

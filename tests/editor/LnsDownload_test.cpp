@@ -7,6 +7,7 @@
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
+#include "devicelink/RouterMap.h"
 #include "devicelink/fDownload.h"
 #include "platform/ui/FlexGrid.h"
 
@@ -18,9 +19,8 @@
 namespace {
 
 // A unit whose records give it a host address, so the channel data are complete.
-QJsonObject Configured(const QString& name, const QString& mac, int host, bool reachable = true)
+QJsonObject Configured(QJsonObject u, int host, bool reachable = true)
 {
-    QJsonObject u = Unit(name, mac);
     u["reachable"] = reachable;
     u["records"] = QJsonObject{
         {"ORU_ETHER_PARAMETERS", QJsonArray{QStringLiteral("10 . 0 . 0 . %1").arg(host), "255 . 255 . 255 . 0", "10 . 0 . 0 . 254"}},
@@ -30,11 +30,9 @@ QJsonObject Configured(const QString& name, const QString& mac, int host, bool r
     return u;
 }
 
-// Hall in multicast mode with U1 (holding the router from the backbone) and U2.
-QJsonObject Hall(bool u2Reachable = true)
+// Hall of the network in multicast mode.
+QJsonObject MulticastHall(QJsonObject d)
 {
-    QJsonObject d = Network({Configured("U1", "0.10.158.1.2.3", 1), Configured("U2", "0.10.158.1.2.4", 2, u2Reachable)},
-                            {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")});
     QJsonArray channels;
     for (const auto& c : d["channels"].toArray()) {
         if (c.toString() == "Hall")
@@ -46,6 +44,14 @@ QJsonObject Hall(bool u2Reachable = true)
     }
     d["channels"] = channels;
     return d;
+}
+
+// Hall in multicast mode with U1 (holding the router from the backbone) and U2.
+QJsonObject Hall(bool u2Reachable = true)
+{
+    return MulticastHall(Network({Configured(Unit("U1", "0.10.158.1.2.3"), 1),
+                                  Configured(Unit("U2", "0.10.158.1.2.4"), 2, u2Reachable)},
+                                 {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")}));
 }
 
 class LnsDownload : public LnsChannel {
@@ -148,4 +154,36 @@ TEST_F(LnsDownload, ALaterPropertyThatCannotBeWrittenStopsWithAPropertyError)
     EXPECT_EQ(props.value("cpOruHostIp").toString(), "10.0.0.2");
     EXPECT_NE(props.value("cpOruGateway").toString(), "10.0.0.254");
     EXPECT_NE(CurrentChannel.Members[2].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync));
+}
+
+TEST_F(LnsDownload, AFullChannelOfParallelRoutersHasTheRouterHoldingMemberWrittenAfterAllOthers)
+{
+    // Every unit holds a router from the backbone into Hall; U1's is the first. U2 to U95 are in
+    // sync already and are passed over, U96 does not answer: its write fails, and U1, the first
+    // member but the one holding the router into Hall, is never written.
+    QJsonObject d = FullChannel(RouterLayout::Parallel);
+    QJsonArray units;
+    for (const auto& u : d["devices"].toArray()) {
+        const int n = u.toObject().value("name").toString().mid(1).toInt();
+        units.append(Configured(u.toObject(), n, n != 96));
+    }
+    d["devices"] = units;
+    fMainAlone& w = open(MulticastHall(d));
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 96);
+    ASSERT_EQ(RouterMap[0].UnitName, "U1");
+    for (int n = 2; n <= 95; ++n) {
+        const MemberRecord& m = CurrentChannel.Members[n];
+        m.Device.MainInterface().NetworkVariables().Item("nvoCfgCrc").SetValue(IpToStr(m.ExpectedCrc, 2));
+    }
+    const IpAddress u1Before = unitCrc("U1");
+
+    fDownload& download = openDownload(w, 1);
+    ASSERT_EQ(download.DestCombo()->currentText(), "Channel!");
+    ASSERT_EQ(download.PortCombo()->currentText(), "LonWorks");
+    QTest::mouseClick(download.GoButton(), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "Unable to communicate with U96");
+    EXPECT_EQ(unitCrc("U1"), u1Before);
+    EXPECT_NE(DumpedDevice(dump(), "U1").value("properties").toObject().value("cpOruHostIp").toString(), "10.0.0.1");
 }

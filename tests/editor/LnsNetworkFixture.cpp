@@ -29,6 +29,25 @@ QJsonObject Network(QJsonArray devices, QJsonArray routers, QJsonArray channels)
     return d;
 }
 
+QJsonObject FullChannel(RouterLayout layout)
+{
+    QJsonArray units, routers, channels{"Backbone", "Hall"};
+    for (int n = 1; n <= 96; ++n) {
+        const QString unit = QStringLiteral("U%1").arg(n);
+        units.append(Unit(unit, QStringLiteral("0.10.158.1.3.%1").arg(n)));
+        const QString id = QStringLiteral("0A%1").arg(n, 10, 10, QLatin1Char('0'));
+        const QString router = QStringLiteral("R%1").arg(n);
+        if (layout == RouterLayout::Parallel || n == 1) {
+            routers.append(Router(router, "Backbone", "Hall", id, unit));
+        } else {
+            const QString floor = QStringLiteral("Floor %1").arg(n);
+            channels.append(floor);
+            routers.append(Router(router, "Hall", floor, id, unit));
+        }
+    }
+    return Network(units, routers, channels);
+}
+
 QJsonObject DumpedDevice(const QJsonObject& dump, const QString& name)
 {
     for (const auto& v : dump.value("devices").toArray())

@@ -27,6 +27,13 @@ QJsonObject Router(const QString& name, const QString& near, const QString& far,
 QJsonObject Network(QJsonArray devices, QJsonArray routers = {},
                     QJsonArray channels = {"Backbone", "Hall", "Far", "Empty"});
 
+// A full channel: "Hall" holds 96 commissioned units U1 to U96, each holding a router of its own
+// (Rn held by Un, near Neuron ID "0A" and n in ten digits). Star: R1 joins "Backbone" to Hall,
+// every other Rn joins Hall to a floor channel "Floor n" of its own. Parallel: every router joins
+// "Backbone" to Hall.
+enum class RouterLayout { Star, Parallel };
+QJsonObject FullChannel(RouterLayout layout);
+
 // The records of the channel or device `name` in a dump ("channels" or "devices").
 QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString& name);
 // The device `name` of a dump.
