@@ -40,7 +40,6 @@ void CloseSerialPort()
 void SerialError(const QString& text)
 {
     SetMousePointer(MousePointer::Default);
-    Beep();
     MsgBox(text, MsgButtons::OK, QStringLiteral("Error!"));
     CloseSerialPort();
 }
@@ -74,7 +73,7 @@ LnsOutcome ReadOverLns(const MemberRecord& member, QString& product)
 {
     const lns::AppDevice& device = member.Device;
     const lns::LonMarkObject config = FindConfigLonMarkObject(device);
-    if (!IsCommissioned(device)) {
+    if (!ReadCommissioned(device)) {
         if (MsgBox(QStringLiteral("Use Serial Port to retrieve ?"), MsgButtons::YesNo, QStringLiteral("No Neuron ID")) ==
             MsgResult::Yes)
             return LnsOutcome::UseSerial;
@@ -313,7 +312,7 @@ void FillComparison(int k, const QString& product)
     const bool agrees = UnitAgrees(w, k);
 
     if (IsPlugInMode())
-        w.LabelCommissioned()->setText(IsCommissioned(member.Device) ? QStringLiteral("Yes") : QStringLiteral("No"));
+        w.LabelCommissioned()->setText(ReadCommissioned(member.Device) ? QStringLiteral("Yes") : QStringLiteral("No"));
 
     // The member's stored state and the window's verdict picture.
     QString picture = PictureChannelOutOfSync;
