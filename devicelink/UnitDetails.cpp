@@ -312,7 +312,7 @@ void FillComparison(int k, const QString& product)
     const bool agrees = UnitAgrees(w, k);
 
     if (IsPlugInMode())
-        w.LabelCommissioned()->setText(ReadCommissioned(member.Device) ? QStringLiteral("Yes") : QStringLiteral("No"));
+        w.LabelCommissioned()->setText(IsCommissioned(member.Device) ? QStringLiteral("Yes") : QStringLiteral("No"));
 
     // The member's stored state and the window's verdict picture.
     QString picture = PictureChannelOutOfSync;

@@ -877,6 +877,14 @@ TEST_F(LnsDetailsTest, ACommissionedCheckThatFailsAsksTheLnsErrorQuestion)
     EXPECT_FALSE(fDetailedCompare::isLoaded());
     EXPECT_EQ(M(1).DownLoaded, 2);
     EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+
+    // Yes: the unit read over serial is shown; LNS still cannot say it is commissioned.
+    boxes.clear();
+    boxes.answer(MsgResult::Yes).answer(MsgResult::OK);
+    ViewDetails(main, 1);
+    EXPECT_EQ(Titles(boxes), (QStringList{"LNS Error", "Serial Port"}));
+    EXPECT_TRUE(Compare().isVisible());
+    EXPECT_EQ(Compare().LabelCommissioned()->text(), "No");
 }
 
 }  // namespace
