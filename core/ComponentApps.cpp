@@ -141,8 +141,11 @@ lns::DeviceTemplate TemplateForRegistration(int row)
     Ignoring([&] { deviceTemplate = templates.Add(name, 1); });
     if (deviceTemplate.IsNothing())
         return {};
-    if (!FillTemplateFromXif(row, deviceTemplate))
+    if (!FillTemplateFromXif(row, deviceTemplate)) {
+        // An empty template would keep the name from the template a later Register fills.
+        Ignoring([&] { templates.Remove(name); });
         return {};
+    }
     return deviceTemplate;
 }
 

@@ -5,9 +5,19 @@
 #include "core/Globals.h"
 #include "core/LnsValues.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
 namespace {
 
 const QString MacVariable = QStringLiteral("nvoMacAddress");
+
+// What the members' numeric fields hold.
+constexpr int ByteMax = std::numeric_limits<std::uint8_t>::max();
+constexpr int Int16Min = std::numeric_limits<std::int16_t>::min();
+constexpr int Int16Max = std::numeric_limits<std::int16_t>::max();
 
 lns::LnsError BadValue(const QString& key, int n, const QString& text)
 {
@@ -25,24 +35,27 @@ IpAddress ReadIp(const lns::Record& record, const QString& key, int n)
     return *ip;
 }
 
-int ReadNumber(const lns::Record& record, const QString& key, int n)
+// A whole number from `lowest` to `highest` (what the member's field holds); any other text is
+// refused.
+int ReadNumber(const lns::Record& record, const QString& key, int n, int lowest, int highest)
 {
     const QString text = record.Value(n).trimmed();
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok)
+    if (!ok || value < lowest || value > highest)
         throw BadValue(key, n, text);
     return value;
 }
 
-// The leading decimal number of a text; the empty text (or one without digits) gives 0.
-int LeadingNumber(const QString& text)
+// The leading decimal number of a text, at most `highest`; the empty text (or one without
+// digits) gives 0.
+int LeadingNumber(const QString& text, int highest)
 {
     int value = 0;
     for (const QChar c : text.trimmed()) {
         if (!c.isDigit())
             break;
-        value = value * 10 + c.digitValue();
+        value = std::min(value * 10 + c.digitValue(), highest);
     }
     return value;
 }
@@ -59,6 +72,31 @@ UnitMac ReadUnitMac(const lns::AppDevice& device)
     if (const auto mac = ParseUnitMac(text))
         return {*mac, text.isEmpty() ? QString() : MacToStr(*mac, 0)};
     return {MacAddress{}, text};
+}
+
+// True when the device has the record; false when LNS has no record of that key. Other failures
+// are thrown.
+bool HasRecord(const lns::Records& records, const QString& key)
+{
+    try {
+        (void)records.Item(key);
+        return true;
+    } catch (const lns::LnsError& e) {
+        if (e.Number() != static_cast<int>(lns::ErrorNumber::NotFound))
+            throw;
+        return false;
+    }
+}
+
+// One step of making a member's missing records: a step that fails (LNS, or the CRC library that
+// makes the factory CRC) leaves its record as LNS has it, and the next step runs.
+void CreationStep(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const lns::LnsError&) {
+    } catch (const CrcLibraryError&) {
+    }
 }
 
 lns::Record ItemOrAdd(lns::Records records, const QString& key)
@@ -110,41 +148,55 @@ void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& hel
     } catch (const lns::LnsError&) {
     }
 
-    // 2. A device without its records is new to the plug-in: they are created with defaults.
-    lns::Record parameters;
+    // 2. A device without its parameters is new to the plug-in. Each record the device lacks is
+    //    made with its defaults on its own, so that one that cannot be made keeps none of the
+    //    others from being made; a record the device has is kept and read as it is.
     bool isNew = false;
     try {
-        parameters = records.Item(ParametersRecordKey);
+        isNew = !HasRecord(records, ParametersRecordKey);
     } catch (const lns::LnsError&) {
-        isNew = true;
-        try {
-            lns::Record member = records.Add(MemberRecordKey);
-            held.Record = member;
-            member.SetValue(1, CurrentChannel.CentralMember == NoCentralMember ? QStringLiteral("0") : QStringLiteral("1"));
-            UnitMac unitMac;
-            if (commissioned) {
-                unitMac = ReadUnitMac(m_device);
-                if (unitMac.RecordText == QLatin1String("Error"))
-                    unitMac.RecordText.clear();
-            }
-            m.Mac = unitMac.Mac;
-            member.SetValue(2, unitMac.RecordText);
-            member.SetValue(3, QString());
-
-            lns::Record crc = records.Add(CrcRecordKey);
-            held.Record = crc;
-            crc.SetValue(1, QStringLiteral("0.0.0.0"));
-            crc.SetValue(2, IpToStr(GetFactoryCfgCrc(m.Mac), 0));
-            crc.SetValue(3, QStringLiteral("2"));
-
-            parameters = records.Add(ParametersRecordKey);
-            held.Record = parameters;
-            InitMemberIpDefaults(m_device, parameters);
-        } catch (const lns::LnsError&) {
-        }
     }
+    MacAddress mac;  // the MAC a new CRC record's factory CRC is made from
+    CreationStep([&] {
+        if (HasRecord(records, MemberRecordKey)) {
+            mac = ParseMac(records.Item(MemberRecordKey).Value(2), true).value_or(MacAddress{});
+            return;
+        }
+        UnitMac unitMac;
+        if (commissioned) {
+            unitMac = ReadUnitMac(m_device);
+            if (unitMac.RecordText == QLatin1String("Error"))
+                unitMac.RecordText.clear();
+        }
+        mac = unitMac.Mac;
+        m.Mac = unitMac.Mac;
+        lns::Record member = records.Add(MemberRecordKey);
+        held.Record = member;
+        member.SetValue(1, CurrentChannel.CentralMember == NoCentralMember ? QStringLiteral("0") : QStringLiteral("1"));
+        member.SetValue(2, unitMac.RecordText);
+        member.SetValue(3, QString());
+    });
+    CreationStep([&] {
+        if (HasRecord(records, CrcRecordKey))
+            return;
+        // Worked out before the record is made: without the CRC library no half record is left.
+        const QString factoryCrc = IpToStr(GetFactoryCfgCrc(mac), 0);
+        lns::Record crc = records.Add(CrcRecordKey);
+        held.Record = crc;
+        crc.SetValue(1, QStringLiteral("0.0.0.0"));
+        crc.SetValue(2, factoryCrc);
+        crc.SetValue(3, QStringLiteral("2"));
+    });
+    CreationStep([&] {
+        if (HasRecord(records, ParametersRecordKey))
+            return;
+        lns::Record parameters = records.Add(ParametersRecordKey);
+        held.Record = parameters;
+        InitMemberIpDefaults(m_device, parameters);
+    });
 
     // 3. and 4. From here on failures reach the caller.
+    lns::Record parameters = records.Item(ParametersRecordKey);
     held.Record = parameters;
     if (ReadIp(parameters, ParametersRecordKey, 1) == IpAddress{})
         InitMemberIpDefaults(m_device, parameters);
@@ -155,10 +207,10 @@ void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& hel
     // 5.
     lns::Record member = records.Item(MemberRecordKey);
     held.Record = member;
-    m.Targets = static_cast<std::uint8_t>(ReadNumber(member, MemberRecordKey, 1));
+    m.Targets = static_cast<std::uint8_t>(ReadNumber(member, MemberRecordKey, 1, 0, ByteMax));
     const QString storedMac = member.Value(2);
     m.Mac = ParseMac(storedMac, true).value_or(MacAddress{});
-    m.MacRefresh = static_cast<std::uint8_t>(LeadingNumber(member.Value(3)));
+    m.MacRefresh = static_cast<std::uint8_t>(LeadingNumber(member.Value(3), ByteMax));
 
     // 6. A commissioned unit whose MAC was never learnt is asked for it now.
     lns::Record crc = records.Item(CrcRecordKey);
@@ -174,7 +226,7 @@ void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& hel
     held.Record = crc;
     m.UnitCrc = ReadIp(crc, CrcRecordKey, 1);
     m.FactoryCrc = ReadIp(crc, CrcRecordKey, 2);
-    m.DownLoaded = static_cast<std::int16_t>(ReadNumber(crc, CrcRecordKey, 3));
+    m.DownLoaded = static_cast<std::int16_t>(ReadNumber(crc, CrcRecordKey, 3, Int16Min, Int16Max));
     m.RowBits = RowBit::WholeRow;
 }
 

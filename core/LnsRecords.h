@@ -45,9 +45,10 @@ std::optional<MacAddress> ParseUnitMac(const QString& text);
 void InitMemberIpDefaults(const lns::AppDevice& device, lns::Record& record);
 
 // Fills member i of CurrentChannel (its Name and Device set by the caller) from the device's
-// records, creating them with their defaults for a device seen for the first time. Throws
-// LnsError when a record cannot be read or holds a value that is not a number or an address;
-// throws CrcLibraryError when the factory CRC cannot be computed.
+// records, creating each record the device lacks with its defaults (a failure there is ignored).
+// Throws LnsError when a record cannot be read or holds a value that is not a number or an
+// address, or a number its field cannot hold; throws CrcLibraryError when the factory CRC of a
+// MAC learnt from the unit cannot be computed.
 void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& held);
 
 // The channel record's three values, created with the defaults when the channel has none.

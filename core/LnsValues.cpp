@@ -34,12 +34,15 @@ lns::LonMarkObject FindConfigObjectOf(const lns::Interface& face)
 
 }  // namespace
 
+bool ReadCommissioned(const lns::AppDevice& device)
+{
+    return !device.IsNothing() && device.Commissioned();
+}
+
 bool IsCommissioned(const lns::AppDevice& device)
 {
-    if (device.IsNothing())
-        return false;
     try {
-        return device.Commissioned();
+        return ReadCommissioned(device);
     } catch (const std::exception&) {
         return false;
     }

@@ -13,6 +13,9 @@ inline constexpr int ConfigLonMarkType = 24206;
 
 // The device's commissioned flag; false for nothing and when the flag cannot be read.
 bool IsCommissioned(const lns::AppDevice& device);
+// The same for a caller that must tell a unit that is not commissioned from one LNS cannot tell
+// about: false for nothing; throws lns::LnsError when the flag cannot be read.
+bool ReadCommissioned(const lns::AppDevice& device);
 
 // The value text of the device's network variable `name` (its main interface's variables, by
 // name); "Error" when it cannot be found or read. Never throws.

@@ -39,7 +39,6 @@ void CloseSerialPort()
 void SerialError(const QString& text)
 {
     SetMousePointer(MousePointer::Default);
-    Beep();
     MsgBox(text, MsgButtons::OK, QStringLiteral("Error!"));
     CloseSerialPort();
 }
@@ -73,7 +72,7 @@ LnsOutcome ReadOverLns(const MemberRecord& member, QString& product)
 {
     const lns::AppDevice& device = member.Device;
     const lns::LonMarkObject config = FindConfigLonMarkObject(device);
-    if (!IsCommissioned(device)) {
+    if (!ReadCommissioned(device)) {
         if (MsgBox(QStringLiteral("Use Serial Port to retrieve ?"), MsgButtons::YesNo, QStringLiteral("No Neuron ID")) ==
             MsgResult::Yes)
             return LnsOutcome::UseSerial;

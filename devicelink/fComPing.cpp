@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -63,6 +64,23 @@ std::optional<double> WholeNumber(const QString& text)
     if (!m.hasMatch())
         return std::nullopt;
     return m.captured(1).toDouble();
+}
+
+// The unit's answer over LNS: 18 fields, each a byte. An answer that is not is a failure to read
+// the unit, never a number taken modulo something.
+std::array<int, ReplyFields> LnsReplyBytes(const QStringList& fields)
+{
+    if (fields.size() != ReplyFields)
+        throw std::runtime_error("the ping answer does not have 18 fields");
+    std::array<int, ReplyFields> bytes{};
+    for (int k = 0; k < ReplyFields; ++k) {
+        bool ok = false;
+        const int value = fields[k].trimmed().toInt(&ok);
+        if (!ok || value < 0 || value > 255)
+            throw std::runtime_error("a field of the ping answer is not a byte");
+        bytes[static_cast<std::size_t>(k)] = value;
+    }
+    return bytes;
 }
 
 std::uint8_t ReplyByte(int k) { return RxBuf.at(PayloadAt + k); }
@@ -128,8 +146,13 @@ void fComPing::Form_Load()
 
 void fComPing::done(int result)
 {
-    if (pinging_)
-        return;  // the exchange on the line ends first; its own end enables the window again
+    if (pinging_) {
+        // The exchange on the serial line ends first; its own end enables the window again. The
+        // wait for an LNS answer ends at the next read, and the window then closes.
+        if (lnsWaiting_)
+            closeAsked_ = true;
+        return;
+    }
     Form_Unload();
     QDialog::done(result);
 }
@@ -194,6 +217,11 @@ void fComPing::PingBtn_Click()
         SetMousePointer(MousePointer::Hourglass);
         LnsPing();
         SetMousePointer(MousePointer::Default);
+        if (closeAsked_) {
+            closeAsked_ = false;
+            pinging_ = false;
+            reject();
+        }
         return;
     }
 
@@ -418,9 +446,15 @@ void fComPing::LnsPing()
         const qint64 limitMs = qint64(repeat_) * std::max(timeOut_, 0) + LnsAnswerMarginMs;
         QElapsedTimer clock;
         clock.start();
+        lnsWaiting_ = true;
+        struct WaitEnd {
+            bool& flag;
+            ~WaitEnd() { flag = false; }
+        } waitEnd{lnsWaiting_};
         for (;;) {
             const QStringList fields = lnsVariable_.Value().split(QLatin1Char('\t'));
             if (EchoMatches(fields, bytes)) {
+                lnsWaiting_ = false;
                 ShowLnsReply(fields);
                 return;
             }
@@ -429,6 +463,8 @@ void fComPing::LnsPing()
                 return;
             }
             WaitForEvents(LnsReadPauseMs);
+            if (closeAsked_)
+                return;  // Cancel or the close box: nothing more to report
         }
     } catch (const std::exception&) {
         LnsFailure();
@@ -485,27 +521,20 @@ QString fComPing::PingRequestText(const std::array<std::uint8_t, 4>& bytes) cons
 }
 
 // The answer belongs to this request when it echoes the address, the repeat count and the
-// time-out.
+// time-out. Throws when the answer is not 18 bytes.
 bool fComPing::EchoMatches(const QStringList& fields, const std::array<std::uint8_t, 4>& bytes) const
 {
-    if (fields.size() < ReplyFields)
-        return false;
-    int v[7] = {};
-    for (int k = 0; k < 7; ++k) {
-        bool ok = false;
-        v[k] = fields[k].trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-    }
+    const std::array<int, ReplyFields> v = LnsReplyBytes(fields);
     for (int k = 0; k < 4; ++k)
-        if (v[k] != bytes[static_cast<std::size_t>(k)])
+        if (v[static_cast<std::size_t>(k)] != bytes[static_cast<std::size_t>(k)])
             return false;
     return v[4] == repeat_ && v[5] * 256 + v[6] == timeOut_;
 }
 
 void fComPing::ShowLnsReply(const QStringList& fields)
 {
-    auto word = [&fields](int k) { return fields[k].trimmed().toInt() * 256 + fields[k + 1].trimmed().toInt(); };
+    const std::array<int, ReplyFields> v = LnsReplyBytes(fields);
+    auto word = [&v](int k) { return v[static_cast<std::size_t>(k)] * 256 + v[static_cast<std::size_t>(k) + 1]; };
     fPingResults results(this);
     results.Frame1()->setTitle(lnsDevice_.Name());
     results.Label1()->setText(fields[8]);

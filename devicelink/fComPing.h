@@ -99,5 +99,7 @@ private:
     lns::LonMarkObject lnsObject_;
     lns::NetworkVariable lnsVariable_;
     bool pinging_ = false;  // a ping is under way: the window stays open until it ends
+    bool lnsWaiting_ = false;  // the LNS road waits for the unit's answer
+    bool closeAsked_ = false;  // Cancel or the close box while it waited: the window closes after
     bool unloaded_ = false;
 };

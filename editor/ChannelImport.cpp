@@ -129,13 +129,14 @@ void fMainAlone::MenuImport_Click()
 
 void fMainAlone::ImportUxFile(const QString& path, bool append)
 {
+    const lns::Channel fallback = lns_.Channel;
     {
         const ImportRunning running;
         if (!LoadLegacyChannelFile(path, append))
             return;  // the reader has reported the error; the channel is as it was
     }
     if (IsPlugInMode()) {
-        if (!ImportMembersToLns())
+        if (!ImportMembersToLns(fallback))
             return;  // abandoned: the channel was read again from LNS
         for (int n = 1; n <= CurrentChannel.MemberCount; ++n) {
             MemberRecord& member = CurrentChannel.Members[n];
@@ -176,7 +177,7 @@ void fMainAlone::ImportUxpFileToLns(const QString& path)
     if (!found.IsNothing()) {
         // 5.
         lns_.Channel = found;
-        ImportMembersToLns();
+        ImportMembersToLns(fallback);
         return;
     }
     // 6. Back to the channel open before.
@@ -191,7 +192,7 @@ void fMainAlone::ImportUxpFileToLns(const QString& path)
     LoadLnsChannel(fallback);
 }
 
-bool fMainAlone::ImportMembersToLns()
+bool fMainAlone::ImportMembersToLns(const lns::Channel& fallback)
 {
     ChannelRecord& ch = CurrentChannel;
     const QList<lns::AppDevice> units = UnitDevices(lns_.Channel);
@@ -214,14 +215,14 @@ bool fMainAlone::ImportMembersToLns()
         if (MsgBox(QStringLiteral("The LNS Database does not contain member ") + ch.Members[i].Name, MsgButtons::OKCancel,
                    QStringLiteral("Can Not Import Member"), MsgIcon::None, 1, this)
             == MsgResult::Cancel) {
-            // The channel as LNS holds it, without the import: the reload reads the channel the
-            // combo names, which must be the LNS channel matched, not the file's name.
+            // The channel open before the import, as LNS holds it. The file's channel may hold no
+            // unit, so that the channel combo cannot name it.
             {
                 const QSignalBlocker quiet(ui->ComboCChannel);
-                ui->ComboCChannel->setCurrentText(lns_.Channel.Name());
+                ui->ComboCChannel->clear();
             }
-            SkipChannelSelect = false;  // the reload is a channel selection of its own
-            MenuSReload_Click();
+            ::ClearGrid(*this);
+            LoadLnsChannel(fallback.IsNothing() ? lns_.Channel : fallback);
             return false;
         }
         // The member goes; the next one moves into slot i.

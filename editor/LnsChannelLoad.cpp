@@ -103,28 +103,17 @@ void fMainAlone::ProcessChannelCommand(const lns::Channel& TheChannel, int /*Com
     LoadLnsChannel(TheChannel);
 }
 
+// A channel LNS cannot give is no success: the error goes back to the LNS application.
 void fMainAlone::ProcessDeviceCommand(const lns::AppDevice& TheDevice, int /*Commandid*/)
 {
-    lns::Channel channel;
-    try {
-        channel = TheDevice.OwnChannel();
-    } catch (const lns::LnsError&) {
-        return;
-    }
-    LoadLnsChannel(channel);
+    LoadLnsChannel(TheDevice.OwnChannel());
 }
 
 void fMainAlone::ProcessLonMarkObjectCommand(const lns::LonMarkObject& TheLMObject, int /*Commandid*/)
 {
-    lns::Channel channel;
-    try {
-        lns_.ConfigObject = TheLMObject;
-        lns_.Device = TheLMObject.OwnerDevice();
-        channel = lns_.Device.OwnChannel();
-    } catch (const lns::LnsError&) {
-        return;
-    }
-    LoadLnsChannel(channel);
+    lns_.ConfigObject = TheLMObject;
+    lns_.Device = TheLMObject.OwnerDevice();
+    LoadLnsChannel(lns_.Device.OwnChannel());
 }
 
 // ---- the channel load ---------------------------------------------------------------------------

@@ -328,10 +328,9 @@ void fMainAlone::Form_Unload(bool& cancel)
                 cancel = true;
                 return;
             }
-            if (IsPlugInMode()) {
-                SaveLNSDatabase();
-            } else if (!SaveCurrentChannelFile()) {
-                // The "File Error" box has been shown: the edits must not be thrown away.
+            if (IsPlugInMode() ? !SaveLNSDatabase() : !SaveCurrentChannelFile()) {
+                // The "Can Not Save" or "File Error" box has been shown: the edits must not be
+                // thrown away.
                 cancel = true;
                 return;
             }

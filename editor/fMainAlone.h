@@ -104,8 +104,9 @@ public:
     void ImportUxpFileToLns(const QString& path);
     // Plug-in mode: matches the members with the unit devices of the current LNS channel, asking
     // about each member without one; appends the units no member stands for. False when the user
-    // abandoned the import (the channel has then been read again from LNS).
-    bool ImportMembersToLns();
+    // abandoned the import (`fallback`, the channel open before it, has then been read again from
+    // LNS).
+    bool ImportMembersToLns(const lns::Channel& fallback);
 
     // ---- plug-in mode: the LNS database (LnsChannelLoad.cpp) ----
     // Writes the channel record and every member's records; members whose unit is not

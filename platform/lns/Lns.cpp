@@ -1053,6 +1053,24 @@ DeviceTemplate DeviceTemplates::Add(const QString& name, int kind)
     return Store::Make<DeviceTemplate>(store_, Kind::DeviceTemplate, id);
 }
 
+void DeviceTemplates::Remove(const QString& name)
+{
+    Store& s = StoreOf(*this);
+    s.Write([&] {
+        const auto id = s.Scalar(QStringLiteral("SELECT id FROM templates WHERE name=? ORDER BY id LIMIT 1"), {name});
+        if (!id)
+            NoItem(name);
+        const QVariantList owner{QStringLiteral("template"), *id};
+        const QString objects = QStringLiteral("SELECT id FROM lmobjects WHERE owner_kind=? AND owner_id=?");
+        s.Exec(QStringLiteral("DELETE FROM compapps WHERE owner_kind='lmo' AND owner_id IN (%1)").arg(objects), owner);
+        s.Exec(QStringLiteral("DELETE FROM cps WHERE lmo_id IN (%1)").arg(objects), owner);
+        s.Exec(QStringLiteral("DELETE FROM lmobjects WHERE owner_kind=? AND owner_id=?"), owner);
+        s.Exec(QStringLiteral("DELETE FROM nvs WHERE owner_kind=? AND owner_id=?"), owner);
+        s.Exec(QStringLiteral("DELETE FROM compapps WHERE owner_kind=? AND owner_id=?"), owner);
+        s.Exec(QStringLiteral("DELETE FROM templates WHERE id=?"), {*id});
+    });
+}
+
 namespace {
 Collection<Object> NoObjects(const std::shared_ptr<Store>& store)
 {

@@ -298,6 +298,9 @@ public:
     DeviceTemplate FindByProgramId(const QString& programId) const;
     // A new, empty template without program ID until an interface file is imported into it.
     DeviceTemplate Add(const QString& name, int kind = 1);
+    // Removes the template of that name with its interface and its component applications.
+    // Throws LnsError(NotFound) when no template has the name.
+    void Remove(const QString& name);
 
 private:
     using Object::Object;

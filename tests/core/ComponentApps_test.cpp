@@ -279,3 +279,45 @@ TEST_F(ComponentAppsTest, RemovalTakesOnlyThisPlugInsApplicationsAndKeepsTheTemp
     RemoveComponentApps();
     EXPECT_EQ(dump()["componentApps"].toArray().size(), 1);
 }
+
+// A template made for the unit stays only when it was filled: after Cancel at the copy prompt it
+// is gone, so that a later Register makes it under its own name.
+TEST_F(ComponentAppsTest, CancelAtTheCopyPromptRemovesTheTemplateThisRunMade)
+{
+    const struct {
+        const char* what;
+        QByteArray xif;  // in the import folder beside an XFB; empty: no file
+        QList<MsgResult> answers;
+    } cases[] = {
+        {"no interface file", {}, {MsgResult::Cancel, MsgResult::OK}},
+        {"a file LNS refuses", "1\n2\n3\n9F:F0:0A:03:42:07:0B:15\n", {MsgResult::OK, MsgResult::Cancel, MsgResult::OK}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        open();
+        QDir(import_).removeRecursively();
+        QDir().mkpath(import_);
+        if (!c.xif.isEmpty()) {
+            placeXif(QStringLiteral("Hovux20.xif"), c.xif);
+            placeXif(QStringLiteral("Hovux20.XFB"), "made earlier");
+        }
+        boxes.clear();
+        for (int row = 0; row < 2; ++row)
+            for (MsgResult answer : c.answers)
+                boxes.answer(answer);
+        RegisterComponentApps();
+        EXPECT_EQ(boxes.boxes().size(), 2 * c.answers.size());
+        EXPECT_EQ(templateNames(), QStringList{});
+
+        // The file provided since: the next Register makes the template under its own name.
+        QDir(import_).removeRecursively();
+        placeXif(QStringLiteral("Hovux20.xif"));
+        placeXif(QStringLiteral("Hovux20.XFB"), "made earlier");
+        boxes.clear();
+        RegisterComponentApps();
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_EQ(templateNames(), QStringList{"Hovux20"});
+        EXPECT_EQ(templateNamed("Hovux20")["programId"].toString(), UnitId);
+        EXPECT_EQ(templateNamed("Hovux20")["componentApps"].toArray(), QJsonArray{ExpectedApp("Kestra_Fin", 7)});
+    }
+}

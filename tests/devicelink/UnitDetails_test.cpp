@@ -23,6 +23,7 @@
 #include "tests/devicelink/MemoryPort.h"
 #include "tests/devicelink/PdfText.h"
 #include "tests/devicelink/UnitSimProcess.h"
+#include "tests/support/TestNetwork.h"
 #include "tests/support/TestPaths.h"
 
 #include <QAction>
@@ -482,7 +483,7 @@ TEST_F(UnitDetailsTest, EarlyEndsShowNoWindowAndLeaveTheMember)
             EXPECT_TRUE(boxes.boxes().last().text.contains("Pyrolink could not be loaded"));
         else
             EXPECT_EQ(boxes.boxes().last().text, c.lastText);
-        EXPECT_EQ(boxes.beeps(), c.titles.size() - 1);
+        EXPECT_EQ(boxes.beeps(), 0) << "the serial road's boxes come without a beep";
         EXPECT_FALSE(fDetailedCompare::isLoaded());
         EXPECT_EQ(M(1).DownLoaded, 5);
         EXPECT_FALSE(fComm::Instance().MSComm1.PortOpen());
@@ -859,6 +860,31 @@ TEST_F(LnsDetailsTest, UnreachableUnitAsksThenTakesTheSerialRoad)
     EXPECT_EQ(w.LabelProductId()->text(), "Hov Ux sim 2.07");
     EXPECT_TRUE(w.DetailedCompare);
     EXPECT_EQ(M(1).DownLoaded, 3);
+}
+
+// LNS cannot say whether the unit is commissioned (the device went from the network under the
+// window): that is a failure of the LNS road, not a unit without a Neuron ID.
+TEST_F(LnsDetailsTest, ACommissionedCheckThatFailsAsksTheLnsErrorQuestion)
+{
+    StartUnit(nullptr);
+    fMainAlone& main = OpenPlugIn(QStringLiteral("Alpha"));
+    TestNetwork::RemoveDevice(temp.path(), QStringLiteral("Plant"), QStringLiteral("Alpha"));
+    boxes.answer(MsgResult::No);
+    ViewDetails(main, 1);
+    ASSERT_EQ(Titles(boxes), QStringList{"LNS Error"});
+    EXPECT_EQ(boxes.boxes()[0].text, "The LonWorks Device is not responding\r\rUse Serial Port to retrieve ?");
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_FALSE(fDetailedCompare::isLoaded());
+    EXPECT_EQ(M(1).DownLoaded, 2);
+    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+
+    // Yes: the unit read over serial is shown; LNS still cannot say it is commissioned.
+    boxes.clear();
+    boxes.answer(MsgResult::Yes).answer(MsgResult::OK);
+    ViewDetails(main, 1);
+    EXPECT_EQ(Titles(boxes), (QStringList{"LNS Error", "Serial Port"}));
+    EXPECT_TRUE(Compare().isVisible());
+    EXPECT_EQ(Compare().LabelCommissioned()->text(), "No");
 }
 
 }  // namespace

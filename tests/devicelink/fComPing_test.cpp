@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -399,6 +400,88 @@ TEST_F(PingTest, ChecksOfTheBoxesOnBothRoads)
         }
     }
     EXPECT_EQ(State("wakeups"), QStringLiteral("1"));
+}
+
+// The LNS road waits for the answer as long as the unit's pings may take; Cancel and the close
+// box end the wait at once and close the window, without a message.
+TEST_F(PingTest, CancelAndTheCloseBoxEndTheWaitForAnLnsAnswer)
+{
+    const auto net = Plant();
+    AppStartMode = 1;
+    const struct {
+        const char* what;
+        std::function<void(fComPing&)> close;
+    } cases[] = {
+        {"Cancel", [](fComPing& w) { QTest::mouseClick(w.bCancel(), Qt::LeftButton); }},
+        {"close box", [](fComPing& w) { w.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fComPing& w = Open({"10", "0", "0", "6"}, {"Spare"});
+        Type(w.RptCount(), QStringLiteral("1"));
+        Type(w.T_out(), QStringLiteral("100"));
+        Choose(w.MemberCombo(), QStringLiteral("Spare"));  // its unit never answers
+        boxes.clear();
+        bool waiting = false;
+        QTimer::singleShot(200, [&] {
+            waiting = w.isVisible() && CurrentMousePointer() == MousePointer::Hourglass;
+            c.close(w);
+        });
+        Ping();
+        EXPECT_TRUE(waiting);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_TRUE(results.shown.empty());
+        EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+        EXPECT_EQ(net->Nv("Spare", "nviPingReq"), QStringLiteral("10 \t 0 \t 0 \t 6\t1\t0\t100")) << "the request went out";
+    }
+}
+
+// Every field of the unit's answer is a byte: an answer with a field that is no number from 0 to
+// 255 is a failure to read the unit, never a wrapped result.
+TEST_F(PingTest, AnLnsAnswerWithAFieldThatIsNoByteIsAFailure)
+{
+    const auto net = Plant();
+    AppStartMode = 1;
+    const QString echo = QStringLiteral("10\t0\t0\t6\t1\t0\t100\t0\t");
+    const struct {
+        QString answer;
+        QString error;  // shown in the results window; "-": the failure message instead
+        QString sent;
+    } cases[] = {
+        {echo + "1\t0\t0\t3\t0\t1\t0\t2\t0\t103", "No Response", "1"},
+        {echo + "1\t0\t0\t3\t0\t1\t0\t2\tx\t0", "-", {}},
+        {echo + "1\t0\t0\t3\t0\t1\t0\t2\t16777216\t0", "-", {}},
+        {echo + "256\t0\t0\t3\t0\t1\t0\t2\t0\t0", "-", {}},
+        {"10\t0\t0\t6\t1\t16777216\t100\t0\t1\t0\t0\t3\t0\t1\t0\t2\t0\t0", "-", {}},
+    };
+    fComPing& w = Open({"10", "0", "0", "6"}, {"Spare"});
+    Type(w.RptCount(), QStringLiteral("1"));
+    Type(w.T_out(), QStringLiteral("100"));
+    Choose(w.MemberCombo(), QStringLiteral("Spare"));  // it keeps the answer the test gives it
+    lns::NetworkVariable result = net->Device("Spare").MainInterface().NetworkVariables().Item("nvoPingRes");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        result.SetValue(c.answer);
+        boxes.clear();
+        results.shown.clear();
+        Activate();
+        Ping();
+        if (c.error == QLatin1String("-")) {
+            EXPECT_EQ(boxes.boxes().size(), 1);
+            if (!boxes.boxes().isEmpty())
+                EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("The LonWorks Device is not responding"));
+            EXPECT_TRUE(results.shown.empty());
+        } else {
+            EXPECT_TRUE(boxes.boxes().isEmpty());
+            EXPECT_EQ(results.shown.size(), 1u);
+            if (results.shown.empty())
+                continue;
+            EXPECT_EQ(results.shown[0].error, c.error);
+            EXPECT_EQ(results.shown[0].sent, c.sent);
+            EXPECT_EQ(results.shown[0].max, QStringLiteral("3"));
+        }
+    }
 }
 
 }  // namespace

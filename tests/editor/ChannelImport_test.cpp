@@ -302,3 +302,26 @@ TEST_F(ChannelImportLns, AnOlderFileReplacesTheMembersAndTheUnitsAreAsked)
         EXPECT_EQ(CurrentChannel.Members[n].RowBits & RowBit::SyncPicture, 0) << n;
     EXPECT_EQ(CurrentChannel.Changed, 1);
 }
+
+// The file names an LNS channel that holds no unit: Cancel at the first missing member brings
+// back the channel open before, and a save then writes nothing onto the file's channel.
+TEST_F(ChannelImportLns, CancelForAMissingMemberOfAChannelWithoutUnitsPutsBackTheChannelOpenBefore)
+{
+    fMainAlone& w = openHall({"Ux 1", "Ux 2"});
+    boxes.answer(MsgResult::Cancel);
+    import(w, writeChannelFile("Site.uxp", "Other", {"Ux 1"}));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member Ux 1");
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
+    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2"}));
+    EXPECT_EQ(GridNames(w), MemberNames());
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+    EXPECT_TRUE(w.LnsObjects().Channel == net->network().Channels().Item(QStringLiteral("Hall")));
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_FALSE(FileLoading);
+
+    CurrentChannel.Changed = 1;
+    w.menuAction("MenuSSave")->trigger();
+    EXPECT_TRUE(Records(dump(), "channels", "Other").isEmpty());
+    EXPECT_FALSE(Records(dump(), "channels", "Hall").isEmpty());
+}

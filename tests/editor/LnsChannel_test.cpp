@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/LnsGlobals.h"
 #include "core/LnsRecords.h"
+#include "core/LnsValues.h"
 #include "core/PlugInCommands.h"
 #include "devicelink/RouterMap.h"
 #include "editor/ChannelViewPainter.h"
@@ -28,6 +29,16 @@ namespace {
 
 constexpr int ColName = 0;
 constexpr int ColHost = 1;
+
+// The channels of Network() with Hall in unicast mode and U1 as its central site, so that the
+// members keep their target rule.
+QJsonArray CentralU1()
+{
+    return {"Backbone",
+            QJsonObject{{"name", "Hall"},
+                        {"records", QJsonObject{{"ORU_ETHER_CHANNEL", QJsonArray{"255.255.255.0", "224.0.1.16", "1,U1"}}}}},
+            "Far", "Empty"};
+}
 
 }  // namespace
 
@@ -325,4 +336,158 @@ TEST_F(LnsChannel, SwitchingChannelsAndClosingAskToSaveIntoTheDatabase)
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(LnsSystem.IsNothing());
     EXPECT_TRUE(LnsNetwork.IsNothing());
+}
+
+TEST_F(LnsChannel, ClosingWithASaveThatFailsKeepsTheWindowTheEditsAndTheProgram)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4")}));
+    configure(w, "Hall");
+    CurrentChannel.Members[2].HostIp = MakeIp(10, 0, 0, 2);
+    CurrentChannel.Members[1].Device = lns::AppDevice{};  // a device LNS no longer gives access to
+    CurrentChannel.Changed = 1;
+
+    // The close box, Yes to the save question: the save reports what it could not store.
+    boxes.answer(MsgResult::Yes);
+    EXPECT_FALSE(w.close());
+    FlushDeletes();
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].title, "Update");
+    EXPECT_EQ(boxes.boxes()[1].title, "Can Not Save");
+    ASSERT_TRUE(fMainAlone::isLoaded());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 2));
+    EXPECT_EQ(exits, 0);
+    EXPECT_FALSE(LnsSystem.IsNothing());
+    EXPECT_FALSE(LnsNetwork.IsNothing());
+}
+
+TEST_F(LnsChannel, AUnitWithSomeOfItsRecordsKeepsThemAndGetsTheOthers)
+{
+    // U1 has its member record (another MAC than the unit reports, refresh 30) but not the
+    // others; U2 has its parameters alone.
+    QJsonObject u1 = Unit("U1", "0.10.158.1.2.3");
+    u1["records"] = QJsonObject{{"ORU_ETHER_MEMBER", QJsonArray{"1", "00 : 0A : 9E : 0A : 0B : 0C", "30"}}};
+    QJsonObject u2 = Unit("U2", "0.10.158.1.2.4");
+    u2["records"] = QJsonObject{{"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 2", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}}};
+    fMainAlone& w = open(Network({u1, u2}, {}, CentralU1()));
+    configure(w, "Hall");
+
+    const MacAddress stored = MakeMac(0, 0x0A, 0x9E, 0x0A, 0x0B, 0x0C);
+    QJsonObject r1 = Records(dump(), "devices", "U1");
+    EXPECT_EQ(Texts(r1.value("ORU_ETHER_MEMBER")), (QStringList{"1", "00 : 0A : 9E : 0A : 0B : 0C", "30"}));
+    EXPECT_EQ(Texts(r1.value("ORU_ETHER_PARAMETERS")), (QStringList{"0 . 0 . 0 . 0", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}));
+    EXPECT_EQ(Texts(r1.value("ORU_ETHER_CRC")), (QStringList{"0.0.0.0", IpToStr(GetFactoryCfgCrc(stored), 0), "2"}));
+    const QJsonObject r2 = Records(dump(), "devices", "U2");
+    EXPECT_EQ(Texts(r2.value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 0 . 2");
+    EXPECT_EQ(Texts(r2.value("ORU_ETHER_MEMBER")), (QStringList{"1", "00 : 0A : 9E : 01 : 02 : 04", ""}));
+    EXPECT_EQ(Texts(r2.value("ORU_ETHER_CRC")),
+              (QStringList{"0.0.0.0", IpToStr(GetFactoryCfgCrc(MakeMac(0, 10, 158, 1, 2, 4)), 0), "2"}));
+
+    const MemberRecord& m1 = CurrentChannel.Members[1];
+    EXPECT_EQ(m1.Mac, stored);
+    EXPECT_EQ(m1.MacRefresh, 30);
+    EXPECT_EQ(m1.Targets, 1);
+    EXPECT_EQ(m1.SubnetMask, MakeIp(255, 255, 255, 0));
+    EXPECT_EQ(m1.FactoryCrc, GetFactoryCfgCrc(stored));
+    EXPECT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 2));
+    EXPECT_EQ(CurrentChannel.Members[2].Mac, MakeMac(0, 10, 158, 1, 2, 4));
+
+    // A save keeps the stored MAC and refresh.
+    CurrentChannel.Changed = 1;
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    r1 = Records(dump(), "devices", "U1");
+    EXPECT_EQ(Texts(r1.value("ORU_ETHER_MEMBER")), (QStringList{"1", "00 : 0A : 9E : 0A : 0B : 0C", "30"}));
+}
+
+TEST_F(LnsChannel, ACrcLibraryThatFailsAtFirstSightLeavesNoHalfRecordBehind)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3")}));
+    const QString library = CrcLibraryName();
+    SetCrcLibraryName(QStringLiteral("quillsum_absent"));
+    configure(w, "Hall");
+    SetCrcLibraryName(library);
+    // What could be made without the library was made and read.
+    QJsonObject r1 = Records(dump(), "devices", "U1");
+    EXPECT_EQ(Texts(r1.value("ORU_ETHER_PARAMETERS")), (QStringList{"0 . 0 . 0 . 0", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}));
+    EXPECT_EQ(Texts(r1.value("ORU_ETHER_MEMBER")), (QStringList{"0", "00 : 0A : 9E : 01 : 02 : 03", ""}));
+    EXPECT_EQ(CurrentChannel.Members[1].SubnetMask, MakeIp(255, 255, 255, 0));
+
+    // With the library back, the next load completes the unit's records.
+    boxes.clear();
+    configure(w, "Hall");
+    r1 = Records(dump(), "devices", "U1");
+    const IpAddress factory = GetFactoryCfgCrc(MakeMac(0, 10, 158, 1, 2, 3));
+    EXPECT_EQ(Texts(r1.value("ORU_ETHER_CRC")), (QStringList{"0.0.0.0", IpToStr(factory, 0), "2"}));
+    EXPECT_EQ(Texts(r1.value("ORU_ETHER_PARAMETERS")), (QStringList{"0 . 0 . 0 . 0", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}));
+    EXPECT_EQ(CurrentChannel.Members[1].FactoryCrc, factory);
+    EXPECT_EQ(CurrentChannel.Members[1].DownLoaded, 2);
+}
+
+// The numbers of a member's records: the MAC refresh is the leading number and saturates at the
+// largest refresh; the target rule and the stored state are refused beyond what they can hold.
+TEST_F(LnsChannel, NumbersInMemberRecordsSaturateOrAreRefused)
+{
+    const struct {
+        const char* targets;
+        const char* refresh;
+        const char* state;
+        int expectTargets, expectRefresh, expectState;
+    } cases[] = {
+        {"1", "30 s", "3", 1, 30, 3},
+        {"1", "", "3", 1, 0, 3},
+        {"1", "9999999999", "3", 1, 255, 3},
+        {"1", "256", "3", 1, 255, 3},
+        {"257", "30", "3", 0, 0, 0},  // refused: the rest of the member is not read
+        {"1", "30", "32768", 1, 30, 0},
+        {"1", "30", "-32769", 1, 30, 0},
+    };
+    QJsonArray units;
+    int n = 0;
+    for (const auto& c : cases) {
+        QJsonObject u = Unit(QStringLiteral("U%1").arg(++n), QStringLiteral("0.10.158.1.2.%1").arg(n), false);
+        u["records"] = QJsonObject{
+            {"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 1", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+            {"ORU_ETHER_MEMBER", QJsonArray{c.targets, "00 : 0A : 9E : 01 : 02 : 03", c.refresh}},
+            {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", c.state}}};
+        units << u;
+    }
+    fMainAlone& w = open(Network(units, {}, CentralU1()));
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, n);
+    for (int i = 1; i <= n; ++i) {
+        const auto& c = cases[i - 1];
+        SCOPED_TRACE(std::string(c.targets) + " | " + c.refresh + " | " + c.state);
+        const MemberRecord& m = CurrentChannel.Members[i];
+        EXPECT_EQ(m.Targets, c.expectTargets);
+        EXPECT_EQ(m.MacRefresh, c.expectRefresh);
+        EXPECT_EQ(m.DownLoaded, c.expectState);
+    }
+}
+
+// "Configure" of a device or of its LonMark object that LNS cannot follow to a channel fails, so
+// that the LNS application hears of it; nothing is loaded.
+TEST_F(LnsChannel, ConfigureOfADeviceWhoseChannelCannotBeReadFails)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4")}));
+    const lns::AppDevice u1 = net->device("U1");
+    const lns::LonMarkObject object = FindConfigLonMarkObject(u1);
+    ASSERT_FALSE(object.IsNothing());
+    net->removeDevice("U1");
+    const struct {
+        const char* what;
+        int row;
+        lns::Object target;
+    } cases[] = {
+        {"device", 0, u1},
+        {"LonMark object", 1, object},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(DispatchCommand(c.row, c.target, 3), lns::LnsError);
+        EXPECT_EQ(CurrentChannel.MemberCount, 0);
+        EXPECT_EQ(w.ComboCChannel()->count(), 0);
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+    }
 }

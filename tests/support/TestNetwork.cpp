@@ -2,6 +2,11 @@
 
 #include "tests/support/TestPaths.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
 TestNetwork::TestNetwork(QJsonObject description)
 {
     if (!description.contains(QStringLiteral("xifFolders")))
@@ -27,6 +32,22 @@ TestNetwork::~TestNetwork()
 lns::AppDevice TestNetwork::device(const QString& name) const
 {
     return system_.Subsystems().Item(1).AppDevices().Item(name);
+}
+
+void TestNetwork::RemoveDevice(const QString& folder, const QString& network, const QString& device)
+{
+    const QString connection = QStringLiteral("another LNS application");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(folder + QLatin1Char('/') + network + QStringLiteral(".db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("DELETE FROM devices WHERE name=?"));
+        q.addBindValue(device);
+        ASSERT_TRUE(q.exec());
+        ASSERT_EQ(q.numRowsAffected(), 1) << device.toStdString();
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 QJsonObject TestNetwork::OneChannel(QJsonArray devices)

@@ -24,6 +24,10 @@ public:
     lns::System system() const { return system_; }
     // The device of that name in the system's first subsystem.
     lns::AppDevice device(const QString& name) const;
+    // Takes the device out of the network database, as another LNS application does while the
+    // plug-in still holds it.
+    void removeDevice(const QString& name) const { RemoveDevice(folder(), network_.Name(), name); }
+    static void RemoveDevice(const QString& folder, const QString& network, const QString& device);
 
     // A network "Test" with the network interface on "Backbone", a channel "Hall" and a
     // subsystem "Sub"; `devices` are placed as given (their channel and subsystem default to
