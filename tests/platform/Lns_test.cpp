@@ -196,6 +196,15 @@ TEST_F(LnsTest, CreateRefusesAnExistingNetworkAndLeavesNothingOfAMalformedOne)
             d["devices"] = devices;
         },
         [](QJsonObject& d) { d["routers"] = QJsonArray{QJsonObject{{"name", "R"}, {"unit", "Ghost"}}}; },
+        [this](QJsonObject& d) {
+            // a template whose interface file declares an array no property can hold
+            QFile source(SourceDir() + "/resources/Hovux20.xif");
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            QFile big(dir_.path() + "/Big.xif");
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            big.write(source.readAll().replace("ipaddr_t[96]", "ipaddr_t[1025]"));
+            d["templates"] = QJsonArray{QJsonObject{{"name", "Big"}, {"xif", big.fileName()}}};
+        },
     };
     for (std::size_t k = 0; k < breakages.size(); ++k) {
         QJsonObject d = Fixture();
@@ -350,6 +359,9 @@ TEST_F(LnsTest, InterfaceFileImportMakesTheConfigurationObject)
         {"property of no object", good + "\nCP 7 3 cpX ipaddr_t \"0.0.0.0\"\n"},
         {"unclosed quote", good + "\nOBJECT 1 3 \"Open\n"},
         {"too short", "one\ntwo\n"},
+        {"array of no element", good + "\nCP 0 20 cpX ipaddr_t[0] \"0.0.0.0\"\n"},
+        {"array beyond 1024 elements", good + "\nCP 0 20 cpX ipaddr_t[1025] \"0.0.0.0\"\n"},
+        {"array size past 64 bits", QString(good).replace("ipaddr_t[96]", "ipaddr_t[99999999999999999999]")},
     };
     for (const auto& [what, text] : broken) {
         const QString path = dir_.path() + "/broken.xif";
