@@ -55,15 +55,32 @@ QString SplitFirst(const QString& text, const QString& delimiter, QString& rest)
 
 int ParseObjectPath(const QString& path)
 {
+    // One pass over the path, as SplitFirst applied again and again to the remainder would cut
+    // it: the text after each "/" loses its leading blanks, and once a "/" has been seen the
+    // path's trailing blanks go too.
     PathParts.clear();
-    QString rest = path;
-    while (!rest.isEmpty()) {
-        QString remainder;
-        const QString part = SplitFirst(rest, QStringLiteral("/"), remainder);
-        if (part.isEmpty())
+    const QLatin1Char slash('/');
+    const QLatin1Char blank(' ');
+    qsizetype end = path.size();
+    if (path.contains(slash))
+        while (end > 0 && path.at(end - 1) == blank)
+            --end;
+    qsizetype at = 0;
+    while (at < end) {
+        const qsizetype next = path.indexOf(slash, at);
+        const qsizetype partEnd = next < 0 || next >= end ? end : next;
+        if (partEnd == at)
             break;
-        PathParts << part;
-        rest = remainder;
+        if (PathParts.size() == MaxObjectPathParts) {
+            PathParts.clear();  // more parts than the object model has levels
+            break;
+        }
+        PathParts << path.mid(at, partEnd - at);
+        if (partEnd == end)
+            break;
+        at = partEnd + 1;
+        while (at < end && path.at(at) == blank)
+            ++at;
     }
     PathPartCount = static_cast<std::int16_t>(PathParts.size());
     return PathPartCount;

@@ -38,7 +38,12 @@ void InitCommandTable();
 // it without blanks at either end. Without the delimiter: the whole text, and `rest` is empty.
 QString SplitFirst(const QString& text, const QString& delimiter, QString& rest);
 
+// An object path names one object per level of the object model below the object server:
+// network, system, subsystem, device, interface, LonMark object, property or variable.
+inline constexpr int MaxObjectPathParts = 7;
+
 // Splits an object path at "/" into PathParts; stops at the first empty part. Returns the count.
+// A path of more than MaxObjectPathParts parts names no object: it gives no parts.
 int ParseObjectPath(const QString& path);
 
 // Part n (from 1) of the last path; "" outside 1..PathPartCount. With `afterColon`, a part

@@ -75,13 +75,6 @@ QStringList NetworkNames(const QString& folder)
     return names;
 }
 
-// A network name names a file in the folder: nothing that leaves the folder or is hidden.
-bool IsPlainName(const QString& name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && !name.startsWith(QLatin1Char('.')) && !name.contains(QChar(0));
-}
-
 QString NetworkInterfaceNameOf(const QString& path)
 {
     Store s(path, QFileInfo(path).absolutePath(), nullptr, false);
@@ -106,7 +99,7 @@ QStringList NetworkInterfaceNames(Store& server)
 
 std::shared_ptr<Store> OpenNetworkStore(Store& serverStore, const QString& name)
 {
-    if (!IsPlainName(name) || !NetworkNames(serverStore.Folder()).contains(name))
+    if (!detail::IsNetworkName(name) || !NetworkNames(serverStore.Folder()).contains(name))
         Throw(ErrorNumber::NotFound, QStringLiteral("There is no network named \"%1\"").arg(name));
     const QString path = serverStore.Folder() + QLatin1Char('/') + name + QStringLiteral(".db");
     ObjectServer* server = serverStore.Server();

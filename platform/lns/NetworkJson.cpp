@@ -571,11 +571,23 @@ QJsonObject InterfaceJson(Store& s, const QString& ownerKind, std::int64_t owner
 
 }  // namespace
 
+namespace detail {
+
+bool IsNetworkName(const QString& name)
+{
+    // A NUL would cut the path SQLite opens, and a text that is not valid UTF-16 turns into
+    // another file name: either would name a file other than the one checked here.
+    return !name.isEmpty() && name.isValidUtf16() && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0)) && !name.startsWith(QLatin1Char('.'))
+        && name != QLatin1String("ObjectServer");
+}
+
+}  // namespace detail
+
 void CreateNetwork(const QString& databaseFolder, const QJsonObject& description)
 {
     const QString name = description.value(QStringLiteral("name")).toString();
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.'))
-        || name == QLatin1String("ObjectServer"))
+    if (!detail::IsNetworkName(name))
         Malformed(QStringLiteral("the network needs a \"name\" that can be a file name"));
     if (!QDir().mkpath(databaseFolder))
         throw LnsError(static_cast<int>(ErrorNumber::Database),
@@ -596,8 +608,7 @@ void CreateNetwork(const QString& databaseFolder, const QJsonObject& description
 QJsonObject DumpNetwork(const QString& databaseFolder, const QString& networkName)
 {
     const QString path = databaseFolder + QLatin1Char('/') + networkName + QStringLiteral(".db");
-    if (networkName.isEmpty() || networkName.contains(QLatin1Char('/')) || networkName.contains(QLatin1Char('\\'))
-        || networkName.startsWith(QLatin1Char('.')) || !QFileInfo::exists(path))
+    if (!detail::IsNetworkName(networkName) || !QFileInfo::exists(path))
         throw LnsError(static_cast<int>(ErrorNumber::NotFound),
                        QStringLiteral("There is no network named \"%1\" in %2").arg(networkName, databaseFolder));
     Store s(path, databaseFolder, nullptr, false);

@@ -22,6 +22,11 @@ inline const QString UnitProgramId = QStringLiteral("9FF00A0342070B15");
 // Routers the stand-in creates without an explicit program ID carry this one.
 inline const QString DefaultRouterProgramId = QStringLiteral("8000010101000000");
 
+// A network's name is the name of its database file in the database folder: valid text, not
+// empty, no NUL, "/" or "\\", not hidden (which also refuses "." and ".."), and not the object
+// server's own database.
+bool IsNetworkName(const QString& name);
+
 struct Row {
     std::int64_t id = 0;
     QString name;

@@ -114,9 +114,16 @@ XifInterface ReadXif(const QString& path)
             static const QRegularExpression array(QStringLiteral("^(\\w+)\\[(\\d+)\\]$"));
             if (const auto m = array.match(cp.typeName); m.hasMatch()) {
                 cp.typeName = m.captured(1);
-                cp.size = m.captured(2).toInt();
-                if (cp.size < 1)
-                    Fail(path, lineNumber, QStringLiteral("an array property needs at least one element"));
+                // Every element is stored and padded on each read: a size no property can hold
+                // (a unit's target list has 96 entries) is refused before anything is built.
+                bool ok = false;
+                const qulonglong size = m.captured(2).toULongLong(&ok);
+                if (!ok || size < 1 || size > static_cast<qulonglong>(MaxArrayElements))
+                    Fail(path, lineNumber,
+                         QStringLiteral("an array property holds from 1 to %1 elements, not %2")
+                             .arg(MaxArrayElements)
+                             .arg(m.captured(2)));
+                cp.size = static_cast<int>(size);
             }
             cp.defaultValue = f[5];
             const bool known = std::any_of(xif.objects.begin(), xif.objects.end(),

@@ -9,6 +9,9 @@
 
 namespace lns::detail {
 
+// The most elements an array property may declare.
+inline constexpr int MaxArrayElements = 1024;
+
 struct XifObject {
     int index = 0;
     int type = 0;

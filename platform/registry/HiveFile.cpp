@@ -18,11 +18,24 @@ char Lower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A CR around a field is spacing left by an editor, never value data.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    while (!s.empty() && IsBlank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view TrimEnd(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -330,8 +343,12 @@ bool ParseHive(std::string_view text, Hive hive, Node& root, std::string& error)
                 if (++i >= lines.size())
                     return fail(i - 1, "continued value without a next line");
                 value.data += '\n';
-                value.data += lines[i];
+                value.data += TrimEnd(lines[i]);
             }
+            // Raw data is written back as read: a CR inside it would reach the file as a stray
+            // line break of its own.
+            if (value.data.find('\r') != std::string::npos)
+                return fail(i, "carriage return inside value data");
         }
         if (Value* existing = current->value(value.name))
             *existing = std::move(value);

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ namespace {
 constexpr char Magic[] = "KFXFB";
 constexpr std::uint8_t FormatVersion = 1;
 constexpr int MaxVariableLength = 31;
+// The most elements an array property may declare (a unit's target list has 96).
+constexpr qulonglong MaxArrayElements = 1024;
 
 struct Invalid {
     QString reason;
@@ -91,6 +94,19 @@ void ReadProgramIdLine(const QString& line, Interface& result)
     }
 }
 
+// An array type ("ipaddr_t[96]") declares from 1 to MaxArrayElements elements.
+void CheckArraySize(const QString& type)
+{
+    static const QRegularExpression array(QStringLiteral("^\\w+\\[(\\d+)\\]$"));
+    const QRegularExpressionMatch m = array.match(type);
+    if (!m.hasMatch())
+        return;
+    bool ok = false;
+    const qulonglong elements = m.captured(1).toULongLong(&ok);
+    if (!ok || elements < 1 || elements > MaxArrayElements)
+        throw Invalid{QStringLiteral("the array type \"%1\" needs from 1 to %2 elements").arg(type).arg(MaxArrayElements)};
+}
+
 class Parser {
 public:
     void Declaration(const QStringList& fields, Interface& result)
@@ -109,6 +125,7 @@ public:
             RequireFieldCount(fields, 6, "CP <object> <type index> <format name> <type> \"<default>\"");
             ConfigProperty property{Number16(fields[1], "object index"), Number16(fields[2], "type index"), fields[3],
                                     fields[4], fields[5]};
+            CheckArraySize(property.type);
             if (!objects_.contains(property.object))
                 throw Invalid{QStringLiteral("the property belongs to LonMark object %1, which is not declared before it")
                                   .arg(property.object)};
@@ -152,10 +169,18 @@ private:
     QSet<QString> variables_;
 };
 
-void PutText(QDataStream& out, const QString& text)
+// A count or a byte length of the binary form: 16 bits, so a larger one cannot be written.
+std::uint16_t Count16(qsizetype count, const QString& what)
+{
+    if (count > std::numeric_limits<std::uint16_t>::max())
+        throw Invalid{QStringLiteral("%1 (%2) is more than the binary form holds (65535)").arg(what).arg(count)};
+    return static_cast<std::uint16_t>(count);
+}
+
+void PutText(QDataStream& out, const QString& text, const char* what)
 {
     const QByteArray bytes = text.toUtf8();
-    out << static_cast<std::uint16_t>(bytes.size());
+    out << Count16(bytes.size(), QStringLiteral("the length in bytes of %1").arg(QLatin1String(what)));
     out.writeRawData(bytes.constData(), static_cast<int>(bytes.size()));
 }
 
@@ -207,36 +232,40 @@ ParseResult ParseXif(const QByteArray& text)
     return {result, {}};
 }
 
-QByteArray EncodeXfb(const Interface& interface)
+EncodeResult EncodeXfb(const Interface& interface)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData(Magic, 5);
-    out << FormatVersion;
-    out.writeRawData(reinterpret_cast<const char*>(interface.programId.data()), 8);
-    out << interface.revision;
-    out << static_cast<std::uint16_t>(interface.objects.size());
-    for (const LonMarkObject& object : interface.objects) {
-        out << object.index << object.type;
-        PutText(out, object.name);
+    try {
+        out.writeRawData(Magic, 5);
+        out << FormatVersion;
+        out.writeRawData(reinterpret_cast<const char*>(interface.programId.data()), 8);
+        out << interface.revision;
+        out << Count16(interface.objects.size(), QStringLiteral("the number of LonMark objects"));
+        for (const LonMarkObject& object : interface.objects) {
+            out << object.index << object.type;
+            PutText(out, object.name, "an object name");
+        }
+        out << Count16(interface.properties.size(), QStringLiteral("the number of configuration properties"));
+        for (const ConfigProperty& property : interface.properties) {
+            out << property.object << property.typeIndex;
+            PutText(out, property.formatName, "a format name");
+            PutText(out, property.type, "a property type");
+            PutText(out, property.defaultValue, "a default value");
+        }
+        out << Count16(interface.variables.size(), QStringLiteral("the number of network variables"));
+        for (const NetworkVariable& variable : interface.variables) {
+            out << static_cast<std::uint8_t>(variable.direction);
+            PutText(out, variable.name, "a variable name");
+            PutText(out, variable.type, "a variable type");
+            out << variable.length;
+            PutText(out, variable.initialValue, "an initial value");
+        }
+    } catch (const Invalid& invalid) {
+        return {std::nullopt, invalid.reason};
     }
-    out << static_cast<std::uint16_t>(interface.properties.size());
-    for (const ConfigProperty& property : interface.properties) {
-        out << property.object << property.typeIndex;
-        PutText(out, property.formatName);
-        PutText(out, property.type);
-        PutText(out, property.defaultValue);
-    }
-    out << static_cast<std::uint16_t>(interface.variables.size());
-    for (const NetworkVariable& variable : interface.variables) {
-        out << static_cast<std::uint8_t>(variable.direction);
-        PutText(out, variable.name);
-        PutText(out, variable.type);
-        out << variable.length;
-        PutText(out, variable.initialValue);
-    }
-    return bytes;
+    return {bytes, {}};
 }
 
 std::optional<Interface> DecodeXfb(const QByteArray& bytes)

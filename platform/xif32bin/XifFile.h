@@ -8,6 +8,7 @@
 // separated by blanks, texts in double quotes:
 //   OBJECT <index> <type number> "<name>"
 //   CP <object index> <type index> <format name> <type> "<default value>"
+//     (an array type ends in "[<elements>]", 1 to 1024 elements)
 //   NV <input|output> <name> <type> <length in bytes, 1 to 31> ["<initial value>"]
 // At least one LonMark object is declared.
 //
@@ -80,8 +81,14 @@ struct ParseResult {
 };
 ParseResult ParseXif(const QByteArray& text);
 
-// The binary form of an interface, and back (nothing when the bytes are not a valid binary form).
-QByteArray EncodeXfb(const Interface& interface);
+// The binary form of an interface: its bytes, or why the interface does not fit the form (a
+// section of more than 65535 entries, a text of more than 65535 UTF-8 bytes).
+struct EncodeResult {
+    std::optional<QByteArray> bytes;
+    QString error;
+};
+EncodeResult EncodeXfb(const Interface& interface);
+// The interface of a binary form (nothing when the bytes are not a valid binary form).
 std::optional<Interface> DecodeXfb(const QByteArray& bytes);
 
 }  // namespace xif

@@ -1,8 +1,8 @@
 // XIF32BIN <interface file> <binary file>: checks the unit's external interface file and writes
 // its binary form. Exit code 0 when the binary file has been written; otherwise a message on
 // standard error and 1 (wrong arguments), 2 (the interface file cannot be read), 3 (it is not a
-// valid interface file) or 4 (the binary file cannot be written). A failed run leaves no binary
-// file behind and an existing one as it was.
+// valid interface file), 4 (the binary file cannot be written) or 5 (the interface does not fit
+// the binary form). A failed run leaves no binary file behind and an existing one as it was.
 
 #include "platform/xif32bin/XifFile.h"
 
@@ -39,8 +39,11 @@ int main(int argc, char** argv)
                            .arg(source, where, parsed.error.reason));
     }
 
+    const xif::EncodeResult encoded = xif::EncodeXfb(*parsed.interface);
+    if (!encoded.bytes)
+        return Fail(5, QStringLiteral("%1 cannot be written in the binary form: %2.").arg(source, encoded.error));
+    const QByteArray& bytes = *encoded.bytes;
     QSaveFile out(target);
-    const QByteArray bytes = xif::EncodeXfb(*parsed.interface);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         return Fail(4, QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
     std::printf("XIF32BIN: %s written\n", target.toLocal8Bit().constData());

@@ -31,6 +31,8 @@ TEST(PlugInCommands, ParseObjectPathAndPathPart)
         {"Net/", {"Net"}},
         {"", {}},
         {"Network: Demo/Subsystem: Sub/Device:  Ux 1 ", {"Network: Demo", "Subsystem: Sub", "Device:  Ux 1"}},
+        {"a/b/c/d/e/f/g/ ", {"a", "b", "c", "d", "e", "f", "g"}},  // one part per level of the object model
+        {"a/b/c/d/e/f/g/h", {}},                                   // more parts than levels: no object
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -254,7 +256,7 @@ TEST_F(PlugInClass, NetworkNameOpensOnceAndCommandsFindTheirObjects)
 
     const struct {
         int type;
-        const char* path;
+        QString path;
         lns::Kind kind;  // Nothing: not found
     } lookups[] = {
         {7, "First/Sub/Ux 1", lns::Kind::AppDevice},
@@ -276,11 +278,16 @@ TEST_F(PlugInClass, NetworkNameOpensOnceAndCommandsFindTheirObjects)
         {0, "First", lns::Kind::Nothing},
         {11, "First", lns::Kind::Nothing},
         {49, "First", lns::Kind::Nothing},
+        // A path of more parts than the object model has levels names nothing, however many.
+        {12, "First/a/b/c/d/e/Hall", lns::Kind::Channel},
+        {12, "First/a/b/c/d/e/f/Hall", lns::Kind::Nothing},
+        {12, "First/Hall/" + QString("x/").repeated(65536), lns::Kind::Nothing},
     };
     for (const auto& l : lookups) {
         ParseObjectPath(l.path);
-        EXPECT_EQ(FindLnsObject(l.type).ObjectKind(), l.kind) << l.type << " " << l.path;
+        EXPECT_EQ(FindLnsObject(l.type).ObjectKind(), l.kind) << l.type << " " << l.path.left(40).toStdString();
     }
+    EXPECT_EQ(ErrorOf([&] { plugIn.SendCommand(13, 12, "First/Hall/" + QString("x/").repeated(65536)); }).first, 20005);
 
     // A second network opens without closing the first; a failed open clears the name only.
     plugIn.SetNetworkName("Second");

@@ -5,6 +5,7 @@
 #include "tests/support/TestPaths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -196,6 +198,15 @@ TEST_F(LnsTest, CreateRefusesAnExistingNetworkAndLeavesNothingOfAMalformedOne)
             d["devices"] = devices;
         },
         [](QJsonObject& d) { d["routers"] = QJsonArray{QJsonObject{{"name", "R"}, {"unit", "Ghost"}}}; },
+        [this](QJsonObject& d) {
+            // a template whose interface file declares an array no property can hold
+            QFile source(SourceDir() + "/resources/Hovux20.xif");
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+            QFile big(dir_.path() + "/Big.xif");
+            ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+            big.write(source.readAll().replace("ipaddr_t[96]", "ipaddr_t[1025]"));
+            d["templates"] = QJsonArray{QJsonObject{{"name", "Big"}, {"xif", big.fileName()}}};
+        },
     };
     for (std::size_t k = 0; k < breakages.size(); ++k) {
         QJsonObject d = Fixture();
@@ -350,6 +361,9 @@ TEST_F(LnsTest, InterfaceFileImportMakesTheConfigurationObject)
         {"property of no object", good + "\nCP 7 3 cpX ipaddr_t \"0.0.0.0\"\n"},
         {"unclosed quote", good + "\nOBJECT 1 3 \"Open\n"},
         {"too short", "one\ntwo\n"},
+        {"array of no element", good + "\nCP 0 20 cpX ipaddr_t[0] \"0.0.0.0\"\n"},
+        {"array beyond 1024 elements", good + "\nCP 0 20 cpX ipaddr_t[1025] \"0.0.0.0\"\n"},
+        {"array size past 64 bits", QString(good).replace("ipaddr_t[96]", "ipaddr_t[99999999999999999999]")},
     };
     for (const auto& [what, text] : broken) {
         const QString path = dir_.path() + "/broken.xif";
@@ -563,6 +577,65 @@ TEST_F(LnsTest, TwoProcessesWritingAtOnceLoseNothing)
             const QString key = QString("%1_%2").arg(tag).arg(i);
             EXPECT_EQ(records.Item(key).Value(1), key);
         }
+}
+
+TEST(LnsctlTest, EveryNetworkNameCreateTakesDumpsBackAndNoOtherIsCreated)
+{
+    QTemporaryDir dir;
+    const QString lnsctl = QCoreApplication::applicationDirPath() + "/lnsctl";
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(lnsctl, args);
+        p.waitForFinished(30000);
+        return std::make_tuple(p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    auto describe = [&](const QString& name) {
+        const QJsonObject d{{"name", name},
+                            {"networkInterface", QJsonObject{{"name", "PC"}, {"channel", "Backbone"}}},
+                            {"channels", QJsonArray{"Backbone", "Hall A"}}};
+        QFile f(dir.path() + "/description.json");
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(QJsonDocument(d).toJson());
+        return f.fileName();
+    };
+    auto files = [](const QString& folder) { return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+
+    // Names that are not a plain file name in the folder are refused before anything is made,
+    // and a network already there stays as it was.
+    const QString folder = dir.path() + "/networks";
+    ASSERT_EQ(std::get<0>(run({"create", describe("Demo"), "--folder", folder})), 0);
+    const QByteArray demo = std::get<1>(run({"dump", "Demo", "--folder", folder}));
+    const QStringList before = files(folder);
+    for (const QString& name : {QString(), QString("."), QString(".."), QString(".hidden"), QString("a/b"),
+                                QString("a\\b"), QString("../Demo"), QString("Demo") + QChar(0),
+                                QString("Demo.db") + QChar(0) + "x", QString("a") + QChar(0xD800) + "b",
+                                QString("ObjectServer")}) {
+        SCOPED_TRACE(QString(name).replace(QChar(0), "<NUL>").toStdString());
+        const auto [code, out, error] = run({"create", describe(name), "--folder", folder});
+        EXPECT_NE(code, 0);
+        EXPECT_TRUE(error.contains("can be a file name")) << error.toStdString();
+        EXPECT_EQ(files(folder), before);
+    }
+    EXPECT_EQ(std::get<1>(run({"dump", "Demo", "--folder", folder})), demo);
+
+    // Every name it takes dumps back, and the dump makes the same network again elsewhere.
+    for (const QString& name : {QString("Demo.db"), QString(" padded "), QString("a..b"), QString("Hall \u00fc \u6771"),
+                                QString("tab\tand\nline"), QString("x").repeated(200)}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString first = dir.path() + "/first", second = dir.path() + "/second";
+        ASSERT_EQ(std::get<0>(run({"create", describe(name), "--folder", first})), 0);
+        const auto [code, dump, error] = run({"dump", name, "--folder", first});
+        ASSERT_EQ(code, 0) << error.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(dump).object().value("name").toString(), name);
+        QFile again(dir.path() + "/again.json");
+        ASSERT_TRUE(again.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        again.write(dump);
+        again.close();
+        ASSERT_EQ(std::get<0>(run({"create", again.fileName(), "--folder", second})), 0);
+        EXPECT_EQ(std::get<1>(run({"dump", name, "--folder", second})), dump);
+        QDir(first).removeRecursively();
+        QDir(second).removeRecursively();
+    }
 }
 
 TEST(LnsctlTest, ClearErrorsForBadInput)

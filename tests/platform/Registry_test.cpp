@@ -174,6 +174,39 @@ TEST_F(Registry, EveryLineEndingReadsTheSameAndSurvivesAWrite)
     }
 }
 
+TEST_F(Registry, ACarriageReturnInsideALineIsNeverWrittenBackAsData)
+{
+    const struct {
+        const char* what;
+        QByteArray line;
+        const char* data;  // nullptr: the hive is refused
+    } cases[] = {
+        {"a value of nothing but a CR", "\"\"=\r\t", nullptr},
+        {"a CR amid raw data", "\"v\"=hex:01,\r02", nullptr},
+        {"a CR and a tab after raw data", "\"v\"=dword:00000001\r\t", "dword:00000001"},
+        {"a CR and a tab after a continued line", "\"v\"=hex:01,\\\r\t\n  02\r\t", "hex:01,\\\n  02"},
+        {"a CR inside a quoted text", "\"v\"=\"a\rb\"\r\t", "a\rb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray text = "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n" + c.line + "\n";
+        writeHive("HKCU.reg", text);
+        kfreg::Value v;
+        if (c.data == nullptr) {
+            EXPECT_EQ(kfreg::GetValue(Hive::CurrentUser, "A", "v", v), Status::HiveCorrupt);
+            EXPECT_EQ(kfreg::SetText(Hive::CurrentUser, "B", "w", "1"), Status::HiveCorrupt);
+            EXPECT_EQ(hiveText("HKCU.reg"), text);
+            continue;
+        }
+        ASSERT_EQ(kfreg::GetValue(Hive::CurrentUser, "A", "v", v), Status::Ok);
+        EXPECT_EQ(v.data, c.data);
+        ASSERT_EQ(kfreg::SetText(Hive::CurrentUser, "B", "w", "1"), Status::Ok);
+        EXPECT_FALSE(hiveText("HKCU.reg").contains('\r')) << hiveText("HKCU.reg").constData();
+        ASSERT_EQ(kfreg::GetValue(Hive::CurrentUser, "A", "v", v), Status::Ok);
+        EXPECT_EQ(v.data, c.data);
+    }
+}
+
 TEST_F(Registry, DeleteKeyRefusesKeysWithSubkeysAndValuesGoOneByOne)
 {
     ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "X\\Y\\Z", "v", "1"), Status::Ok);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct ConverterRun {
@@ -106,6 +108,10 @@ TEST(Xif32Bin, RefusesMalformedFilesAndLeavesNoBinaryFile)
         {"a variable twice", "9F:F0:0A:03:42:07:0B:15\nNV input nviX t 2\nNV output nviX t 2\n", "line 6"},
         {"a field missing", "9F:F0:0A:03:42:07:0B:15\nOBJECT 0 24206\n", "line 5"},
         {"a type number too large", "9F:F0:0A:03:42:07:0B:15\nOBJECT 0 70000 \"O\"\n", "line 5"},
+        {"an array of no element", "9F:F0:0A:03:42:07:0B:15\nOBJECT 0 1 \"O\"\nCP 0 9 cpL ipaddr_t[0] \"0\"\n", "line 6"},
+        {"an array beyond 1024", "9F:F0:0A:03:42:07:0B:15\nOBJECT 0 1 \"O\"\nCP 0 9 cpL ipaddr_t[1025] \"0\"\n", "line 6"},
+        {"an array size past 64 bits",
+         "9F:F0:0A:03:42:07:0B:15\nOBJECT 0 1 \"O\"\nCP 0 9 cpL ipaddr_t[99999999999999999999] \"0\"\n", "line 6"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -136,11 +142,59 @@ TEST(Xif32Bin, FailuresKeepAnExistingBinaryFileAndExitNonZero)
     EXPECT_EQ(Convert({dir.filePath("good.xif"), dir.filePath("no such folder/x.XFB")}).exitCode, 4);
 }
 
+TEST(Xif32Bin, RefusesWhatTheBinaryFormCannotHold)
+{
+    const QByteArray id = "9F:F0:0A:03:42:07:0B:15\n";
+    const auto repeated = [](int count, const std::function<QByteArray(int)>& line) {
+        QByteArray text;
+        for (int k = 0; k < count; ++k)
+            text += line(k);
+        return text;
+    };
+    const struct {
+        const char* what;
+        QByteArray body;  // after the three header lines
+        int exitCode;
+    } cases[] = {
+        {"a name of 65535 bytes", id + "OBJECT 0 1 \"" + QByteArray(65535, 'n') + "\"\n", 0},
+        {"a name of 65536 bytes in 32768 characters",
+         id + "OBJECT 0 1 \"" + QString(32768, QChar(0xE9)).toUtf8() + "\"\n", 5},
+        {"a default value of 65536 bytes", id + "OBJECT 0 1 \"O\"\nCP 0 3 cpX t \"" + QByteArray(65536, 'v') + "\"\n", 5},
+        {"65535 objects", id + repeated(65535, [](int k) { return "OBJECT " + QByteArray::number(k) + " 1 \"O\"\n"; }), 0},
+        {"65536 objects", id + repeated(65536, [](int k) { return "OBJECT " + QByteArray::number(k) + " 1 \"O\"\n"; }), 5},
+        {"65536 properties", id + "OBJECT 0 1 \"O\"\nOBJECT 1 1 \"P\"\n" + repeated(65536, [](int k) {
+             return "CP " + QByteArray::number(k / 32768) + " " + QByteArray::number(k % 32768) + " c t \"\"\n";
+         }), 5},
+        {"65536 variables", id + "OBJECT 0 1 \"O\"\n" + repeated(65536, [](int k) {
+             return "NV input nv" + QByteArray::number(k) + " t 1\n";
+         }), 5},
+    };
+    QTemporaryDir dir;
+    const QString xfb = dir.filePath("big.XFB");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(dir.filePath("big.xif"), Header + c.body);
+        QFile::remove(xfb);
+        const ConverterRun run = Convert({dir.filePath("big.xif"), xfb});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errorText.toStdString();
+        if (c.exitCode == 0) {
+            const auto decoded = xif::DecodeXfb(ReadAll(xfb));
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(*decoded, *xif::ParseXif(Header + c.body).interface);
+        } else {
+            EXPECT_TRUE(run.errorText.contains("cannot be written in the binary form")) << run.errorText.toStdString();
+            EXPECT_FALSE(QFile::exists(xfb));
+        }
+    }
+}
+
 TEST(Xif32Bin, BinaryFormRefusesTruncatedOrForeignBytes)
 {
     const auto parsed = xif::ParseXif(Header + "9F:F0:0A:03:42:07:0B:15 2\nOBJECT 0 5 \"O\"\nNV input nviX t 2 \"1\"\n");
     ASSERT_TRUE(parsed.interface.has_value());
-    const QByteArray bytes = xif::EncodeXfb(*parsed.interface);
+    const auto encoded = xif::EncodeXfb(*parsed.interface);
+    ASSERT_TRUE(encoded.bytes.has_value()) << encoded.error.toStdString();
+    const QByteArray& bytes = *encoded.bytes;
     EXPECT_EQ(xif::DecodeXfb(bytes), parsed.interface);
     EXPECT_FALSE(xif::DecodeXfb(bytes.left(bytes.size() - 1)).has_value());
     EXPECT_FALSE(xif::DecodeXfb(bytes + "x").has_value());
