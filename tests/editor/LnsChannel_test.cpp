@@ -269,10 +269,12 @@ TEST_F(LnsChannel, EditsSavedFromTheWindowAreInTheDatabase)
     for (const auto& v : d.value("devices").toArray()) {
         const QJsonObject dev = v.toObject();
         const QString host = dev.value("properties").toObject().value("cpOruHostIp").toString();
-        if (dev.value("name") == "U2")
+        if (dev.value("name") == "U2") {
             EXPECT_EQ(host, "10.0.0.2");
-        if (dev.value("name") == "U1")
+        }
+        if (dev.value("name") == "U1") {
             EXPECT_NE(host, "10.0.0.1") << "U1's properties were not to be written";
+        }
     }
 }
 
@@ -446,7 +448,8 @@ TEST_F(LnsChannel, NumbersInMemberRecordsSaturateOrAreRefused)
     QJsonArray units;
     int n = 0;
     for (const auto& c : cases) {
-        QJsonObject u = Unit(QStringLiteral("U%1").arg(++n), QStringLiteral("0.10.158.1.2.%1").arg(n), false);
+        ++n;
+        QJsonObject u = Unit(QStringLiteral("U%1").arg(n), QStringLiteral("0.10.158.1.2.%1").arg(n), false);
         u["records"] = QJsonObject{
             {"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 1", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
             {"ORU_ETHER_MEMBER", QJsonArray{c.targets, "00 : 0A : 9E : 01 : 02 : 03", c.refresh}},

@@ -138,7 +138,7 @@ TEST_F(Registry, HandWrittenHiveKeepsOtherTypesAndEscapes)
 TEST_F(Registry, EveryLineEndingReadsTheSameAndSurvivesAWrite)
 {
     // Hand-written hives come with LF, CR LF, or CR CR LF (a CR LF file converted once more).
-    for (const QByteArray ending : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r\r\n")}) {
+    for (const QByteArray& ending : {QByteArray("\n"), QByteArray("\r\n"), QByteArray("\r\r\n")}) {
         SCOPED_TRACE(ending.toHex().toStdString());
         const auto hive = [&ending](const QList<QByteArray>& lines) {
             QByteArray text;
