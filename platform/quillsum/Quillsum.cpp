@@ -1,11 +1,13 @@
 #include "platform/quillsum/Quillsum.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
 namespace {
 
 constexpr std::size_t ImageSize = 409;
+constexpr std::size_t MacSize = 6;
 
 constexpr std::array<std::uint32_t, 256> MakeTable()
 {
@@ -35,7 +37,12 @@ extern "C" std::uint32_t QuillsumCrc32(const std::uint8_t* data, std::size_t siz
 
 extern "C" int GetCfgCrc32(std::uint8_t* result4, const std::uint8_t* image409)
 {
-    const std::uint32_t crc = Crc32(image409, ImageSize);
+    // The first six bytes are the MAC of the unit that holds the image. A unit reports the CRC of
+    // its configuration, which is the same whichever unit holds it, and the program works out a
+    // member's expected CRC without knowing that unit's MAC: the MAC counts as zeros.
+    std::array<std::uint8_t, ImageSize> image{};
+    std::copy(image409 + MacSize, image409 + ImageSize, image.begin() + MacSize);
+    const std::uint32_t crc = Crc32(image.data(), ImageSize);
     result4[0] = static_cast<std::uint8_t>(crc >> 24);
     result4[1] = static_cast<std::uint8_t>(crc >> 16);
     result4[2] = static_cast<std::uint8_t>(crc >> 8);

@@ -8,7 +8,8 @@
 
 extern "C" {
 
-// Writes the CRC of the 409 bytes at image409 into result4[0..3], most significant byte first.
+// Writes the CRC of the 409 bytes at image409, its MAC field (the first six bytes) counted as
+// zeros, into result4[0..3], most significant byte first.
 // The return value carries nothing (0).
 __attribute__((visibility("default"))) int GetCfgCrc32(std::uint8_t* result4, const std::uint8_t* image409);
 

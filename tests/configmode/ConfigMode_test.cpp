@@ -79,6 +79,13 @@ Answer Parse(const std::string& wire)
     return a;
 }
 
+// The configuration CRC of an image as the unit reports it: CRC-32 with the MAC as zeros.
+std::uint32_t CfgCrcOf(ConfigMode::Image image)
+{
+    std::fill(image.begin(), image.begin() + 6, 0);
+    return ConfigMode::Crc32(image.data(), image.size());
+}
+
 std::string ReadFile(const QString& path)
 {
     std::ifstream in(path.toStdString(), std::ios::binary);
@@ -158,7 +165,7 @@ TEST(ConfigMode, SettersWriteEepromAndSurviveARestart)
         EXPECT_EQ(unit.eeprom(), expected);
         EXPECT_EQ(unit.takeReport(), [&] {
             char line[40];
-            std::snprintf(line, sizeof line, "EEPROM CRC %08X\n", unsigned(ConfigMode::Crc32(expected.data(), 409)));
+            std::snprintf(line, sizeof line, "EEPROM CRC %08X\n", unsigned(CfgCrcOf(expected)));
             return std::string(line);
         }());
         EXPECT_EQ(Parse(unit.receive(Frame(9, {1}))).acks, "A");
@@ -167,7 +174,7 @@ TEST(ConfigMode, SettersWriteEepromAndSurviveARestart)
     EXPECT_EQ(B(ReadFile(eeprom)), Bytes(expected.begin(), expected.end()));
     ConfigMode again(args);
     EXPECT_EQ(again.eeprom(), expected);
-    EXPECT_EQ(again.eepromCrc(), ConfigMode::Crc32(expected.data(), 409));
+    EXPECT_EQ(again.eepromCrc(), CfgCrcOf(expected));
 }
 
 TEST(ConfigMode, LeavingWithoutWriteEeKeepsTheStoredImage)

@@ -24,10 +24,18 @@ std::uint32_t BitwiseCrc32(const std::uint8_t* data, std::size_t size)
     return ~crc;
 }
 
+// The configuration CRC: the MAC field counts as zeros.
+std::uint32_t ConfigCrc32(const std::uint8_t* image409)
+{
+    std::uint8_t copy[CfgImageSize];
+    std::memcpy(copy, image409, CfgImageSize);
+    std::memset(copy, 0, 6);
+    return BitwiseCrc32(copy, CfgImageSize);
+}
+
 IpAddress ExpectedCrcOf(const UnitConfigImage& image)
 {
-    const auto bytes = image.ToBytes();
-    const std::uint32_t crc = BitwiseCrc32(bytes.data(), bytes.size());
+    const std::uint32_t crc = ConfigCrc32(image.ToBytes().data());
     return MakeIp(crc >> 24, crc >> 16, crc >> 8, crc);
 }
 
@@ -52,7 +60,7 @@ TEST(CfgImage, QuillsumComputesZlibCrc32MostSignificantByteFirst)
         image[i] = static_cast<std::uint8_t>(i * 31 + 7);
     std::uint8_t result[4] = {};
     getCfgCrc32(result, image);
-    const std::uint32_t expected = BitwiseCrc32(image, CfgImageSize);
+    const std::uint32_t expected = ConfigCrc32(image);
     EXPECT_EQ(result[0], expected >> 24);
     EXPECT_EQ(result[1], (expected >> 16) & 0xFF);
     EXPECT_EQ(result[2], (expected >> 8) & 0xFF);
@@ -189,10 +197,13 @@ TEST(CfgImage, CrcsCoverTheWholeImage)
         EXPECT_EQ(ip, IpAddress{});
     EXPECT_EQ(factory, ExpectedCrcOf(CfgImage));
 
-    // The member CRC keeps the MAC of the image and changes with every field the unit holds.
+    // The member CRC keeps the MAC of the image, does not depend on it (whatever unit was read
+    // last), and changes with every field the unit holds.
     const IpAddress crcA = GetMemberCfgCrc(1);
     EXPECT_EQ(CfgImage.Mac, MakeMac(0x00, 0x0A, 0x9E, 0x85, 0x12, 0x34));
     EXPECT_EQ(crcA, ExpectedCrcOf(CfgImage));
+    CfgImage.Mac = MakeMac(0x00, 0x0A, 0x9E, 0x01, 0x02, 0x03);
+    EXPECT_EQ(GetMemberCfgCrc(1), crcA);
     EXPECT_NE(crcA, GetMemberCfgCrc(5));
     CurrentChannel.Members[1].MacRefresh = 1;
     EXPECT_NE(GetMemberCfgCrc(1), crcA);

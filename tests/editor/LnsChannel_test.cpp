@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -107,6 +108,40 @@ TEST_F(LnsChannel, FirstSightCreatesTheRecordsWithDefaultsAndTheSecondLoadReadsT
     EXPECT_EQ(w.ComboIPCentral()->currentText(), "U1");
     EXPECT_TRUE(w.ComboIPCentral()->isEnabled());
     EXPECT_EQ(w.fg()->TextMatrix(1, ColHost), "10 . 0 . 0 . 1");
+}
+
+TEST_F(LnsChannel, UnitsHoldingTheirConfigurationAreInSyncWhateverUnitWasReadLast)
+{
+    // Two commissioned units whose member records hold their MACs (a channel saved before) and
+    // whose properties hold what the records describe. A member's expected CRC is worked out
+    // without its MAC, so it must not depend on the MAC of the unit read last.
+    QJsonArray units;
+    for (const auto& [name, mac, storedMac, host, target] :
+         {std::tuple{"U1", "0.10.158.1.2.3", "00 : 0A : 9E : 01 : 02 : 03", "10.0.0.1", "10.0.0.2"},
+          std::tuple{"U2", "0.10.158.1.2.4", "00 : 0A : 9E : 01 : 02 : 04", "10.0.0.2", "10.0.0.1"}}) {
+        QJsonObject u = Unit(name, mac);
+        u["properties"] = QJsonObject{
+            {"cpOruIpMode", "UNICAST_REPL"}, {"cpOruHostIp", host}, {"cpOruHostMask", "255.255.255.0"},
+            {"cpOruMulticastIp", "224.0.1.16"}, {"cpOruTargetList", QJsonArray{target}}, {"cpOruTargetCount", "1"},
+            {"cpOruMacRefresh", "30"}};
+        const QString dottedHost = QString(host).replace(".", " . ");
+        u["records"] = QJsonObject{
+            {"ORU_ETHER_PARAMETERS", QJsonArray{dottedHost, "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+            {"ORU_ETHER_MEMBER", QJsonArray{"0", storedMac, "30"}},
+            {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "3"}}};
+        units << u;
+    }
+    QJsonObject d = Network(units);
+    d["channels"] = QJsonArray{"Backbone",
+                               QJsonObject{{"name", "Hall"},
+                                           {"records", QJsonObject{{"ORU_ETHER_CHANNEL", QJsonArray{"255.255.255.0", "224.0.1.16", "1,<none>"}}}}}};
+    fMainAlone& w = open(d);
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 2);
+    for (int n : {1, 2}) {
+        EXPECT_EQ(CurrentChannel.Members[n].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync)) << "U" << n;
+        EXPECT_EQ(CurrentChannel.Members[n].UnitCrc, CurrentChannel.Members[n].ExpectedCrc) << "U" << n;
+    }
 }
 
 TEST_F(LnsChannel, TheThreeRefusalsShowTheirBoxesAndEndOnRelease)

@@ -379,12 +379,11 @@ TEST_F(LnsTest, InterfaceFileImportMakesTheConfigurationObject)
 
 // ---- the simulated units ----------------------------------------------------------------------------
 
-// An image laid out by hand and its CRC-32 (reflected, polynomial EDB88320), computed here.
+// An image laid out by hand and its CRC-32 (reflected, polynomial EDB88320), computed here. The
+// unit's MAC (00:0A:9E:85:12:35) counts as zeros in the configuration CRC, so its place stays 0.
 QString HandMadeCrc()
 {
     std::array<std::uint8_t, 409> image{};
-    const std::uint8_t mac[6] = {0x00, 0x0A, 0x9E, 0x85, 0x12, 0x35};
-    std::copy(mac, mac + 6, image.begin());
     const std::uint8_t targets[3][4] = {{30, 133, 18, 52}, {10, 0, 0, 7}, {192, 168, 1, 1}};
     for (int t = 0; t < 3; ++t)
         std::copy(targets[t], targets[t] + 4, image.begin() + 6 + 4 * t);

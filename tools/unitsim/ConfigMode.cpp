@@ -229,7 +229,14 @@ std::uint32_t ConfigMode::Crc32(const std::uint8_t* data, std::size_t size)
     return crc ^ 0xFFFFFFFFu;
 }
 
-std::uint32_t ConfigMode::eepromCrc() const { return Crc32(eeprom_.data(), eeprom_.size()); }
+// The configuration CRC the unit reports: its MAC (the first six bytes) counts as zeros, so the
+// CRC belongs to the configuration, not to the unit that holds it.
+std::uint32_t ConfigMode::eepromCrc() const
+{
+    auto image = eeprom_;
+    std::fill(image.begin(), image.begin() + 6, 0);
+    return Crc32(image.data(), image.size());
+}
 
 std::string ConfigMode::takeReport()
 {
