@@ -23,6 +23,21 @@
 
 namespace {
 
+// lnsctl run beside the tests: its exit code, standard output and standard error.
+struct LnsctlRun {
+    int code;
+    QByteArray out;
+    QString error;
+};
+
+LnsctlRun RunLnsctl(const QStringList& args)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + "/lnsctl", args);
+    p.waitForFinished(30000);
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
 using namespace lns;
 
 const QString UnitId = QStringLiteral("9FF00A0342070B15");
@@ -117,12 +132,9 @@ protected:
 
     QJsonObject DumpByLnsctl() const
     {
-        QProcess p;
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/lnsctl"),
-                {QStringLiteral("dump"), QStringLiteral("Fixture"), QStringLiteral("--folder"), dir_.path()});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        const LnsctlRun r = RunLnsctl({QStringLiteral("dump"), QStringLiteral("Fixture"), QStringLiteral("--folder"), dir_.path()});
+        EXPECT_EQ(r.code, 0) << r.error.toStdString();
+        return QJsonDocument::fromJson(r.out).object();
     }
 
     static QJsonObject DumpedDevice(const QJsonObject& dump, const QString& name)
@@ -581,12 +593,9 @@ TEST_F(LnsTest, TwoProcessesWritingAtOnceLoseNothing)
 TEST(LnsctlTest, EveryNetworkNameCreateTakesDumpsBackAndNoOtherIsCreated)
 {
     QTemporaryDir dir;
-    const QString lnsctl = QCoreApplication::applicationDirPath() + "/lnsctl";
-    auto run = [&](const QStringList& args) {
-        QProcess p;
-        p.start(lnsctl, args);
-        p.waitForFinished(30000);
-        return std::make_tuple(p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError()));
+    const auto run = [](const QStringList& args) {
+        LnsctlRun r = RunLnsctl(args);
+        return std::make_tuple(r.code, r.out, r.error);
     };
     auto describe = [&](const QString& name) {
         const QJsonObject d{{"name", name},
@@ -640,12 +649,9 @@ TEST(LnsctlTest, EveryNetworkNameCreateTakesDumpsBackAndNoOtherIsCreated)
 TEST(LnsctlTest, ClearErrorsForBadInput)
 {
     QTemporaryDir dir;
-    const QString lnsctl = QCoreApplication::applicationDirPath() + "/lnsctl";
-    auto run = [&](const QStringList& args) {
-        QProcess p;
-        p.start(lnsctl, args);
-        p.waitForFinished(30000);
-        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    const auto run = [](const QStringList& args) {
+        LnsctlRun r = RunLnsctl(args);
+        return std::make_pair(r.code, r.error);
     };
     QFile bad(dir.path() + "/bad.json");
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
