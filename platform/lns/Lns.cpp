@@ -1,5 +1,6 @@
 #include "platform/lns/Lns.h"
 
+#include "platform/lns/LnsInternal.h"
 #include "platform/lns/Store.h"
 #include "platform/lns/UnitModel.h"
 #include "platform/lns/Xif.h"
@@ -20,13 +21,53 @@ using detail::Store;
 using detail::StoreOf;
 using detail::Elements;
 using detail::StoredElements;
+using detail::Throw;
+using detail::Field;
+using detail::TextField;
+using detail::NoItem;
+using detail::NoObjects;
+using detail::DeviceFacts;
+using detail::ReachableDevice;
+using detail::CountUnitEvent;
 
-namespace {
+namespace detail {
+
+// ---- helpers the families of objects share -------------------------------------------------------
 
 [[noreturn]] void Throw(ErrorNumber number, const QString& description)
 {
     throw LnsError(static_cast<int>(number), description);
 }
+
+QVariant Field(const Object& o, const QString& sql)
+{
+    Store& s = StoreOf(o);
+    const auto v = s.Scalar(sql, {QVariant::fromValue(Store::IdOf(o))});
+    if (!v)
+        Throw(ErrorNumber::NotFound, QStringLiteral("The object no longer exists in the network database"));
+    return *v;
+}
+
+QString TextField(const Object& o, const QString& sql) { return Field(o, sql).toString(); }
+
+[[noreturn]] void NoItem(int index)
+{
+    Throw(ErrorNumber::NotFound, QStringLiteral("The collection has no item %1").arg(index));
+}
+
+[[noreturn]] void NoItem(const QString& name)
+{
+    Throw(ErrorNumber::NotFound, QStringLiteral("The collection has no item named \"%1\"").arg(name));
+}
+
+Collection<Object> NoObjects(const std::shared_ptr<Store>& store)
+{
+    return Store::Make<Collection<Object>>(store, Kind::Collection, 0, QStringLiteral("none"));
+}
+
+}  // namespace detail
+
+namespace {
 
 template <class T> constexpr Kind KindOf()
 {
@@ -50,19 +91,6 @@ template <class T> constexpr Kind KindOf()
     else if constexpr (std::is_same_v<T, DeviceTemplates> || std::is_same_v<T, ComponentApps>) return Kind::Collection;
     else return Kind::Nothing;  // Object: any kind
 }
-
-// ---- helpers over one object's row ----------------------------------------------------------------
-
-QVariant Field(const Object& o, const QString& sql)
-{
-    Store& s = StoreOf(o);
-    const auto v = s.Scalar(sql, {QVariant::fromValue(Store::IdOf(o))});
-    if (!v)
-        Throw(ErrorNumber::NotFound, QStringLiteral("The object no longer exists in the network database"));
-    return *v;
-}
-
-QString TextField(const Object& o, const QString& sql) { return Field(o, sql).toString(); }
 
 // The names of the networks in a database folder: one <name>.db file each.
 QStringList NetworkNames(const QString& folder)
@@ -178,16 +206,6 @@ int CollectionCount(const std::shared_ptr<Store>& store, const QString& key, std
     return store->Scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(q.sql), q.binds)->toInt();
 }
 
-[[noreturn]] void NoItem(int index)
-{
-    Throw(ErrorNumber::NotFound, QStringLiteral("The collection has no item %1").arg(index));
-}
-
-[[noreturn]] void NoItem(const QString& name)
-{
-    Throw(ErrorNumber::NotFound, QStringLiteral("The collection has no item named \"%1\"").arg(name));
-}
-
 ItemRef NamedItem(const std::shared_ptr<Store>& store, const QString& key, std::int64_t owner, const QString& name)
 {
     if (!store)
@@ -232,15 +250,6 @@ ItemRef IndexedItem(const std::shared_ptr<Store>& store, const QString& key, std
 
 // ---- the simulated unit --------------------------------------------------------------------------------
 
-struct DeviceFacts {
-    std::int64_t id = 0;
-    QString name;
-    QString programId;
-    bool commissioned = false;
-    bool reachable = true;
-    QString mac;
-};
-
 DeviceFacts Device(Store& s, std::int64_t id)
 {
     QSqlQuery q = s.Exec(QStringLiteral("SELECT name, program_id, commissioned, reachable, mac FROM devices WHERE id=?"),
@@ -249,20 +258,6 @@ DeviceFacts Device(Store& s, std::int64_t id)
         Throw(ErrorNumber::NotFound, QStringLiteral("The device no longer exists in the network database"));
     return {id, q.value(0).toString(), q.value(1).toString(), q.value(2).toBool(), q.value(3).toBool(),
             q.value(4).toString()};
-}
-
-// A value of a device lives in its unit: the unit must answer.
-DeviceFacts ReachableDevice(Store& s, std::int64_t id)
-{
-    DeviceFacts d = Device(s, id);
-    if (!d.reachable)
-        Throw(ErrorNumber::DeviceUnreachable, QStringLiteral("The device %1 does not respond").arg(d.name));
-    return d;
-}
-
-bool IsLiveUnit(const DeviceFacts& d)
-{
-    return d.commissioned && d.programId.compare(detail::UnitProgramId, Qt::CaseInsensitive) == 0;
 }
 
 QString UnitState(Store& s, std::int64_t device, const QString& key, const QString& fallback = {})
@@ -279,9 +274,31 @@ void SetUnitState(Store& s, std::int64_t device, const QString& key, const QStri
            {QVariant::fromValue(device), key, value});
 }
 
+}  // namespace
+
+namespace detail {
+
+// A value of a device lives in its unit: the unit must answer.
+DeviceFacts ReachableDevice(Store& s, std::int64_t id)
+{
+    DeviceFacts d = Device(s, id);
+    if (!d.reachable)
+        Throw(ErrorNumber::DeviceUnreachable, QStringLiteral("The device %1 does not respond").arg(d.name));
+    return d;
+}
+
 void CountUnitEvent(Store& s, std::int64_t device, const QString& key)
 {
     SetUnitState(s, device, key, QString::number(UnitState(s, device, key, QStringLiteral("0")).toInt() + 1));
+}
+
+}  // namespace detail
+
+namespace {
+
+bool IsLiveUnit(const DeviceFacts& d)
+{
+    return d.commissioned && d.programId.compare(detail::UnitProgramId, Qt::CaseInsensitive) == 0;
 }
 
 void SetDeviceNv(Store& s, std::int64_t device, const QString& name, const QString& value)
@@ -1063,13 +1080,6 @@ void DeviceTemplates::Remove(const QString& name)
         s.Exec(QStringLiteral("DELETE FROM templates WHERE id=?"), {*id});
     });
 }
-
-namespace {
-Collection<Object> NoObjects(const std::shared_ptr<Store>& store)
-{
-    return Store::Make<Collection<Object>>(store, Kind::Collection, 0, QStringLiteral("none"));
-}
-}  // namespace
 
 DeviceTemplates TemplateLibrary::Devices() const
 {
