@@ -70,7 +70,7 @@ Interface AppDevice::MainInterface() const
 }
 
 
-// ---- the interface of a device or a template -----------------------------------------------------
+// ---- the interface of a device or a template --------------------------------------------------------
 
 Collection<NetworkVariable> Interface::NetworkVariables() const
 {

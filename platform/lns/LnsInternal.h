@@ -1,5 +1,5 @@
 #pragma once
-// What the rooms of the LNS stand-in's object model share and callers never see: the error every
+// What the files of the LNS stand-in's object model share and callers never see: the error every
 // failing call throws, one field of an object's row, the item a collection lacks, the empty
 // collections, and the simulated unit behind a device as far as more than its values need it.
 

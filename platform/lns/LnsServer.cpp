@@ -18,7 +18,7 @@ using detail::StoreOf;
 using detail::TextField;
 using detail::Throw;
 
-// ---- subsystems, network interfaces -------------------------------------------------------------
+// ---- subsystems, network interfaces -----------------------------------------------------------------
 
 QString Subsystem::Name() const { return TextField(*this, QStringLiteral("SELECT name FROM subsystems WHERE id=?")); }
 
