@@ -1,7 +1,8 @@
 #pragma once
 // What the files of the LNS stand-in's object model share and callers never see: the error every
 // failing call throws, one field of an object's row, the item a collection lacks, the empty
-// collections, and the simulated unit behind a device as far as more than its values need it.
+// collections, and what a device asks of its simulated unit besides its values (that it answers,
+// and the count of its winks).
 
 #include "platform/lns/Store.h"
 

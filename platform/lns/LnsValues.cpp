@@ -28,7 +28,6 @@ using detail::StoredElements;
 using detail::TextField;
 using detail::Throw;
 
-
 // ---- the simulated unit --------------------------------------------------------------------------------
 
 namespace {
