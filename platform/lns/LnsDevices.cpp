@@ -69,7 +69,6 @@ Interface AppDevice::MainInterface() const
     return Store::Make<Interface>(store_, Kind::Interface, id_, QStringLiteral("device"));
 }
 
-
 // ---- the interface of a device or a template --------------------------------------------------------
 
 Collection<NetworkVariable> Interface::NetworkVariables() const

@@ -58,7 +58,6 @@ QStringList GridRows(const FlexGrid& grid);
 // The titles of the message boxes shown, in order.
 QStringList Titles(const MsgBoxResponder& boxes);
 
-
 class UnitDetailsTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -34,7 +34,6 @@ void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-
 namespace {
 
 // Plug-in mode on a network "Plant" whose channel "North" holds Alpha (commissioned, reachable,

@@ -48,7 +48,6 @@ void PrintTo(const QString& text, std::ostream* os)
     *os << '"' << text.toStdString() << '"';
 }
 
-
 namespace {
 
 // ---- the window itself ----
