@@ -1,30 +1,24 @@
 // View Details and the comparison window, driven as a person does: a right click on a member of
 // the main window's grid, "View Details" in its popup, then the comparison window's own menu.
 // The unit is the simulator (tools/unitsim) on a pseudo-terminal registered as COM1, started with
-// an EEPROM image that holds the configuration each case needs.
+// an EEPROM image that holds the configuration each case needs. The LNS road of View Details is
+// in UnitDetailsLns_test.cpp.
+
+#include "tests/devicelink/UnitDetailsFixture.h"
 
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
-#include "core/ChannelFile.h"
 #include "core/Globals.h"
-#include "core/LnsValues.h"
 #include "devicelink/ReportOutput.h"
 #include "devicelink/fComm.h"
-#include "devicelink/fCommSelect.h"
 #include "devicelink/fDetailedCompare.h"
-#include "devicelink/SyncPictures.h"
 #include "devicelink/fLegend.h"
 #include "editor/fMainAlone.h"
-#include "editor/fSelectProjectDir.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
-#include "tests/devicelink/MemoryPort.h"
 #include "tests/devicelink/PdfText.h"
-#include "tests/devicelink/UnitSimProcess.h"
-#include "tests/support/TestNetwork.h"
-#include "tests/support/TestPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,11 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageLayout>
@@ -45,13 +35,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -61,188 +49,6 @@ void PrintTo(const QString& text, std::ostream* os)
 }
 
 namespace {
-
-const MacAddress UnitMac{{0x00, 0x0A, 0x9E, 0x85, 0x12, 0x34}};
-const QStringList MacOption{QStringLiteral("--mac"), QStringLiteral("00:0A:9E:85:12:34")};
-
-MemberRecord& M(int i) { return CurrentChannel.Members[static_cast<std::size_t>(i)]; }
-
-void AddMember(const QString& name, IpAddress host, std::uint8_t targets, const MacAddress& mac = {})
-{
-    const int i = ++CurrentChannel.MemberCount;
-    MemberRecord& m = M(i);
-    m = MemberRecord{};
-    m.Name = name;
-    m.HostIp = host;
-    m.SubnetMask = MakeIp(255, 255, 255, 0);
-    m.Gateway = MakeIp(10, 1, 0, 254);
-    m.Targets = targets;
-    m.MacRefresh = 30;
-    m.Mac = mac;
-}
-
-// Unicast channel "North": Alpha (the unit under test, all in channel), Beta (central site
-// targets), Gamma.
-void NorthChannel()
-{
-    CurrentChannel = ChannelRecord{};
-    CurrentChannel.Name = QStringLiteral("North");
-    CurrentChannel.GlobalIpMask = MakeIp(255, 255, 255, 0);
-    CurrentChannel.IpMode = static_cast<std::uint8_t>(IpModeCode::UnicastReplicated);
-    CurrentChannel.MulticastIp = MakeIp(224, 0, 1, 16);
-    CurrentChannel.CentralMember = QStringLiteral("Alpha");
-    AddMember(QStringLiteral("Alpha"), MakeIp(10, 1, 0, 1), 0, UnitMac);
-    AddMember(QStringLiteral("Beta"), MakeIp(10, 1, 0, 2), 1);
-    AddMember(QStringLiteral("Gamma"), MakeIp(10, 1, 0, 3), 0);
-}
-
-// What member 1 of the current channel would hold after a download.
-UnitConfigImage MemberImage(int i)
-{
-    CfgImage = UnitConfigImage{};
-    CfgImage.Mac = UnitMac;
-    BuildMemberCfgImage(i);
-    return CfgImage;
-}
-
-// The grid's rows below the header, "name | unit | database".
-QStringList GridRows(const FlexGrid& grid)
-{
-    QStringList rows;
-    for (int r = 1; r < grid.Rows(); ++r)
-        rows << grid.TextMatrix(r, 0) + " | " + grid.TextMatrix(r, 1) + " | " + grid.TextMatrix(r, 2);
-    return rows;
-}
-
-QStringList Titles(const MsgBoxResponder& boxes)
-{
-    QStringList t;
-    for (const auto& b : boxes.boxes())
-        t << b.title;
-    return t;
-}
-
-class UnitDetailsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp.isValid());
-        ResetLink();  // a blocking delay that costs nothing: DTR means nothing on a pseudo-terminal
-        fComm& link = fComm::Instance();
-        link.MSComm1.UsePort(MakeQtSerialPort());
-        SerialLink::SetDeviceResolver({});
-        AppStartMode = 0;
-        ManufactureMode = false;
-        CfgImage = UnitConfigImage{};
-        SetPictureFolder(SourceDir() + QStringLiteral("/resources"));
-        previousExit = fMainAlone::SetExitHook([] {});
-        previousCommEnd = fCommSelect::SetEndHook([] { ADD_FAILURE() << "the COM port choice ended the program"; });
-        SetReportTextFolder(temp.path());
-        previousClock = SetReportClock([] { return QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)); });
-        previousLocale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        previousOpener = SetShellOpener([this](const QString& target) {
-            opened << target;
-            return true;
-        });
-        NorthChannel();
-    }
-    void TearDown() override
-    {
-        fDetailedCompare::unload();
-        fLegend::unload();
-        CurrentChannel.Changed = 0;  // no save question on the way out
-        fMainAlone::unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetChannelView(nullptr);
-        fComm& link = fComm::Instance();
-        link.StayAliveTmr.stop();
-        link.MSComm1.SetPortOpen(false);
-        fMainAlone::SetExitHook(previousExit);
-        fCommSelect::SetEndHook(previousCommEnd);
-        SetReportTextFolder({});
-        SetReportClock(previousClock);
-        QLocale::setDefault(previousLocale);
-        SetShellOpener(previousOpener);
-        SetPrintDialogRunner({});
-        AppStartMode = 0;
-        ManufactureMode = false;
-    }
-
-    // Starts the unit with this EEPROM image (none: the unit makes its factory image).
-    void StartUnit(const UnitConfigImage* eeprom, const QStringList& options = {})
-    {
-        QFile::remove(unit.EepromFile());
-        if (eeprom) {
-            QFile f(unit.EepromFile());
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            const auto bytes = eeprom->ToBytes();
-            f.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        }
-        QString why;
-        ASSERT_TRUE(unit.Start(1, MacOption + options, why)) << why.toStdString();
-    }
-
-    // Saves CurrentChannel as the project's channel file and starts the main window stand-alone
-    // on it, shown and active.
-    fMainAlone& OpenMainWindow()
-    {
-        const QString project = temp.filePath(QStringLiteral("project"));
-        QDir().mkpath(project);
-        EXPECT_TRUE(SaveChannelFile(project + QLatin1Char('/') + CurrentChannel.Name + QStringLiteral(".uxp")));
-        StoreDirPath(project);
-        AppStartMode = 0;
-        fMainAlone& w = fMainAlone::instance();
-        ComPortNumber = 1;
-        w.show();
-        QApplication::setActiveWindow(&w);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        return w;
-    }
-
-    // A right click on the member's row, then "View Details" in the popup.
-    static void ViewDetails(fMainAlone& w, int row)
-    {
-        FlexGrid& grid = *w.fg();
-        const QPoint cell = grid.viewport()->mapFrom(&grid, grid.CellRect(row, 0).center());
-        QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell);
-        QMenu* popup = w.MenuPopup();
-        ASSERT_TRUE(popup->isVisible());
-        ASSERT_EQ(grid.Row(), row);
-        QAction* details = w.menuAction("MenuSDetails");
-        ASSERT_NE(details, nullptr);
-        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(details).center());
-    }
-
-    // Alpha's unit holds a gateway of its own and a target that is no member's.
-    void ViewDifferingUnit(fMainAlone*& window)
-    {
-        UnitConfigImage image = MemberImage(1);
-        image.Gateway = MakeIp(10, 1, 0, 253);
-        image.TargetIps[1] = MakeIp(10, 9, 9, 9);
-        StartUnit(&image);
-        window = &OpenMainWindow();
-        ViewDetails(*window, 1);
-    }
-
-    static fDetailedCompare& Compare()
-    {
-        EXPECT_TRUE(fDetailedCompare::isLoaded());
-        return fDetailedCompare::instance();
-    }
-
-    QTemporaryDir temp;
-    UnitSimProcess unit;  // its own registry, where the main window keeps its settings too
-    MsgBoxResponder boxes;
-    QStringList opened;
-
-private:
-    fMainAlone::ExitHook previousExit;
-    std::function<void()> previousCommEnd;
-    ReportClock previousClock;
-    QLocale previousLocale;
-    ShellOpener previousOpener;
-};
 
 // ---- the window itself ----
 
@@ -686,205 +492,6 @@ TEST_F(UnitDetailsTest, HelpMenuShowsAboutOwnedByTheWindowAndTheLegend)
     ASSERT_TRUE(fLegend::isLoaded());
     EXPECT_TRUE(fLegend::instance().isVisible());
     EXPECT_FALSE(fLegend::instance().isModal());
-}
-
-// ---- the LNS road ----
-
-// Plug-in mode on a network "Plant" whose channel "North" holds Alpha (commissioned, reachable,
-// configured as the North channel asks), Delta (not commissioned) and Echo (does not answer).
-class LnsDetailsTest : public UnitDetailsTest {
-protected:
-    void SetUp() override
-    {
-        UnitDetailsTest::SetUp();
-        const char* json = R"({
-          "name": "Plant",
-          "networkInterface": {"name": "PC", "channel": "Backbone", "neuronId": "000000000001"},
-          "channels": ["Backbone", "North"],
-          "subsystems": [{"name": "Main"}],
-          "devices": [
-            {"name": "Alpha", "channel": "North", "subsystem": "Main", "commissioned": true, "neuronId": "04A100000001",
-             "mac": "00:0A:9E:85:12:34", "productName": "Hov Ux 2.0",
-             "properties": {"cpOruIpMode": "UNICAST_REPL", "cpOruHostIp": "10.1.0.1", "cpOruHostMask": "255.255.255.0",
-                            "cpOruMulticastIp": "224.0.1.16", "cpOruGateway": "10.1.0.254", "cpOruMacRefresh": "30",
-                            "cpOruTargetList": ["10.1.0.2", "10.1.0.3"], "cpOruTargetCount": "2"}},
-            {"name": "Delta", "channel": "North", "subsystem": "Main", "commissioned": false, "mac": "00:0A:9E:85:12:35"},
-            {"name": "Echo", "channel": "North", "subsystem": "Main", "commissioned": true, "neuronId": "04A100000005",
-             "reachable": false, "mac": "00:0A:9E:85:12:36"}
-          ]
-        })";
-        QJsonObject network = QJsonDocument::fromJson(json).object();
-        network.insert(QStringLiteral("xifFolders"), QJsonArray{SourceDir() + QStringLiteral("/resources")});
-        lns::CreateNetwork(temp.path(), network);
-        server = std::make_unique<lns::ObjectServer>(temp.path());
-        server->Open();
-        plant = server->Networks().Item(QStringLiteral("Plant"));
-        plant.Open();
-        // What loading the channel from LNS leaves: the format name of the target count.
-        previousTargetCountName = CpNameTargetCount;
-        CpNameTargetCount = QStringLiteral("cpOruTargetCount");
-    }
-    void TearDown() override
-    {
-        UnitDetailsTest::TearDown();
-        CurrentChannel = ChannelRecord{};  // the device handles go before the network closes
-        CpNameTargetCount = previousTargetCountName;
-        plant.Close();
-        server->Close();
-    }
-
-    lns::AppDevice Device(const QString& name) const
-    {
-        return plant.Channels().Item(QStringLiteral("North")).AppDevices().Item(name);
-    }
-
-    // The main window in plug-in mode on the North channel, Alpha's device as given; shown as
-    // the LNS application shows it.
-    fMainAlone& OpenPlugIn(const QString& alphaDevice)
-    {
-        AppStartMode = 1;
-        fMainAlone& w = fMainAlone::instance();
-        ComPortNumber = 1;
-        M(1).Device = Device(alphaDevice);
-        CurrentChannel.ChangeBits = ChangeBit::AllChannelWide;
-        for (int i = 1; i <= CurrentChannel.MemberCount; ++i) {
-            M(i).RowBits = RowBit::WholeRow;
-            M(i).DownLoaded = 2;
-        }
-        w.RefreshChannelView(true);
-        w.show();
-        QApplication::setActiveWindow(&w);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        return w;
-    }
-
-    std::unique_ptr<lns::ObjectServer> server;
-    lns::Network plant;
-    QString previousTargetCountName;
-};
-
-TEST_F(LnsDetailsTest, CommissionedReachableUnitIsReadOverLns)
-{
-    StartUnit(nullptr);  // the serial port the window expects; it is not used
-    fMainAlone& main = OpenPlugIn(QStringLiteral("Alpha"));
-    ViewDetails(main, 1);
-
-    EXPECT_TRUE(boxes.boxes().isEmpty());
-    fDetailedCompare& w = Compare();
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.LabelProductId()->text(), "Hov Ux 2.0");
-    EXPECT_EQ(w.LabelCommissioned()->text(), "Yes");
-    EXPECT_EQ(w.LabelHostIP()[0]->text(), "10 . 1 . 0 . 1");
-    EXPECT_EQ(w.LabelGateway()[0]->text(), "10 . 1 . 0 . 254");
-    EXPECT_EQ(w.LabelIpMask()[0]->text(), "255 . 255 . 255 . 0");
-    EXPECT_EQ(w.LabelIPMode()[0]->text(), "Unicast/Replicated");
-    EXPECT_EQ(w.LabelMac()[0]->text(), "00 : 0A : 9E : 85 : 12 : 34");
-    EXPECT_EQ(w.HeartBeat()[0]->text(), " 30 Seconds");
-    EXPECT_EQ(GridRows(*w.CmpFg()), (QStringList{"Beta | 10 . 1 . 0 . 2 | 10 . 1 . 0 . 2", "Gamma | 10 . 1 . 0 . 3 | 10 . 1 . 0 . 3"}));
-    EXPECT_EQ(CfgImage.TargetCount, 2);
-    EXPECT_TRUE(w.DetailedCompare);
-    EXPECT_EQ(w.LgSync()->property("PictureFile").toString(), "LgInSnc.bmp");
-    EXPECT_EQ(M(1).DownLoaded, 3);
-    EXPECT_EQ(unit.State()["wakeups"], "0") << "nothing went over the serial line";
-    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
-
-    // A unit whose database entry differs in its MAC refresh: the same reads, another verdict.
-    M(1).MacRefresh = 60;
-    ViewDetails(main, 1);
-    EXPECT_FALSE(w.DetailedCompare);
-    EXPECT_EQ(w.HeartBeat()[1]->text(), " 60 Seconds");
-    EXPECT_EQ(M(1).DownLoaded, 2);
-}
-
-TEST_F(LnsDetailsTest, UncommissionedUnitOffersTheSerialRoad)
-{
-    const UnitConfigImage image = MemberImage(1);
-    StartUnit(&image);
-    fMainAlone& main = OpenPlugIn(QStringLiteral("Delta"));
-
-    boxes.answer(MsgResult::No);
-    ViewDetails(main, 1);
-    ASSERT_EQ(Titles(boxes), QStringList{"No Neuron ID"});
-    EXPECT_EQ(boxes.boxes()[0].text, "Use Serial Port to retrieve ?");
-    EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::YesNo);
-    EXPECT_FALSE(fDetailedCompare::isLoaded());
-    EXPECT_EQ(M(1).DownLoaded, 2);
-    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
-
-    boxes.clear();
-    boxes.answer(MsgResult::Yes).answer(MsgResult::OK);
-    ViewDetails(main, 1);
-    EXPECT_EQ(Titles(boxes), (QStringList{"No Neuron ID", "Serial Port"}));
-    fDetailedCompare& w = Compare();
-    EXPECT_EQ(w.LabelProductId()->text(), "Hov Ux sim 2.07");
-    EXPECT_EQ(w.LabelCommissioned()->text(), "No");
-    EXPECT_TRUE(w.DetailedCompare);
-    EXPECT_EQ(M(1).DownLoaded, 3);
-    EXPECT_EQ(unit.State()["cmd9"], "1");
-}
-
-TEST_F(LnsDetailsTest, UnreachableUnitAsksThenTakesTheSerialRoad)
-{
-    const UnitConfigImage image = MemberImage(1);
-    StartUnit(&image);
-    fMainAlone& main = OpenPlugIn(QStringLiteral("Echo"));
-    const QString question = QStringLiteral("The LonWorks Device is not responding\r\rUse Serial Port to retrieve ?");
-
-    boxes.answer(MsgResult::No);
-    ViewDetails(main, 1);
-    ASSERT_EQ(Titles(boxes), QStringList{"LNS Error"});
-    EXPECT_EQ(boxes.boxes()[0].text, question);
-    EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::YesNo);
-    EXPECT_EQ(boxes.beeps(), 1);
-    EXPECT_FALSE(fDetailedCompare::isLoaded());
-    EXPECT_EQ(M(1).DownLoaded, 2);
-
-    // Yes, and the serial road fails too: its own message, the port closed, nothing shown.
-    boxes.clear();
-    boxes.answer(MsgResult::Yes).answer(MsgResult::OK);
-    fComm::Instance().SetBlockingDelay([](std::uint32_t) { throw LinkLibraryError("Pyrolink could not be loaded"); });
-    ViewDetails(main, 1);
-    ResetLink();
-    EXPECT_EQ(Titles(boxes), (QStringList{"LNS Error", "Serial Port", "Error!"}));
-    EXPECT_FALSE(fDetailedCompare::isLoaded());
-    EXPECT_FALSE(fComm::Instance().MSComm1.PortOpen());
-    EXPECT_EQ(M(1).DownLoaded, 2);
-    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
-
-    // Yes with a working line: the unit is read over serial.
-    boxes.clear();
-    boxes.answer(MsgResult::Yes).answer(MsgResult::OK);
-    ViewDetails(main, 1);
-    EXPECT_EQ(Titles(boxes), (QStringList{"LNS Error", "Serial Port"}));
-    fDetailedCompare& w = Compare();
-    EXPECT_EQ(w.LabelProductId()->text(), "Hov Ux sim 2.07");
-    EXPECT_TRUE(w.DetailedCompare);
-    EXPECT_EQ(M(1).DownLoaded, 3);
-}
-
-// LNS cannot say whether the unit is commissioned (the device went from the network under the
-// window): that is a failure of the LNS road, not a unit without a Neuron ID.
-TEST_F(LnsDetailsTest, ACommissionedCheckThatFailsAsksTheLnsErrorQuestion)
-{
-    StartUnit(nullptr);
-    fMainAlone& main = OpenPlugIn(QStringLiteral("Alpha"));
-    TestNetwork::RemoveDevice(temp.path(), QStringLiteral("Plant"), QStringLiteral("Alpha"));
-    boxes.answer(MsgResult::No);
-    ViewDetails(main, 1);
-    ASSERT_EQ(Titles(boxes), QStringList{"LNS Error"});
-    EXPECT_EQ(boxes.boxes()[0].text, "The LonWorks Device is not responding\r\rUse Serial Port to retrieve ?");
-    EXPECT_EQ(boxes.beeps(), 1);
-    EXPECT_FALSE(fDetailedCompare::isLoaded());
-    EXPECT_EQ(M(1).DownLoaded, 2);
-    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
-
-    // Yes: the unit read over serial is shown; LNS still cannot say it is commissioned.
-    boxes.clear();
-    boxes.answer(MsgResult::Yes).answer(MsgResult::OK);
-    ViewDetails(main, 1);
-    EXPECT_EQ(Titles(boxes), (QStringList{"LNS Error", "Serial Port"}));
-    EXPECT_TRUE(Compare().isVisible());
-    EXPECT_EQ(Compare().LabelCommissioned()->text(), "No");
 }
 
 }  // namespace
