@@ -1,7 +1,7 @@
 // The base of the LNS stand-in's object model: the helpers its families of objects share, the
 // handles themselves (LnsError, Object and its As<>), and the collections that list one kind of
 // object under another. Each family lives in its own file: LnsServer.cpp (server, networks,
-// systems, subsystems), LnsDevices.cpp, LnsValues.cpp, LnsRouters.cpp, LnsTemplates.cpp and
+// systems, subsystems), LnsDevices.cpp, LnsUnitValues.cpp, LnsRouters.cpp, LnsTemplates.cpp and
 // LnsKeyedRecords.cpp.
 
 #include "platform/lns/Lns.h"

@@ -1,6 +1,6 @@
 // The channels of the LNS stand-in and the application devices on them, with the interface
 // (network variables and LonMark objects) that a device or a device template carries. The values
-// behind an interface live in LnsValues.cpp.
+// behind an interface live in LnsUnitValues.cpp.
 
 #include "platform/lns/Lns.h"
 
