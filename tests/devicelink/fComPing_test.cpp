@@ -395,8 +395,9 @@ TEST_F(PingTest, ChecksOfTheBoxesOnBothRoads)
                 ASSERT_EQ(boxes.boxes().size(), 1);
                 EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("The LonWorks Device is not responding"));
             }
-            if (refused || !serial)
+            if (refused || !serial) {
                 EXPECT_EQ(State("cmd8"), pingsBefore) << "no ping went to the serial unit";
+            }
         }
     }
     EXPECT_EQ(State("wakeups"), QStringLiteral("1"));
@@ -469,8 +470,9 @@ TEST_F(PingTest, AnLnsAnswerWithAFieldThatIsNoByteIsAFailure)
         Ping();
         if (c.error == QLatin1String("-")) {
             EXPECT_EQ(boxes.boxes().size(), 1);
-            if (!boxes.boxes().isEmpty())
+            if (!boxes.boxes().isEmpty()) {
                 EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("The LonWorks Device is not responding"));
+            }
             EXPECT_TRUE(results.shown.empty());
         } else {
             EXPECT_TRUE(boxes.boxes().isEmpty());

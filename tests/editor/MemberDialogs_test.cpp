@@ -276,10 +276,12 @@ TEST_F(MemberDialogs, RenameRefusesDuplicatesAndUnstorableNamesAndClosesOnAnEmpt
         EXPECT_EQ(dialog.isVisible(), c.staysOpen);
         ASSERT_EQ(boxes.boxes().size(), 1);
         EXPECT_EQ(boxes.boxes()[0].title, QString::fromLatin1(c.title));
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(boxes.boxes()[0].text, QString::fromLatin1(c.text));
-        if (c.staysOpen)
+        }
+        if (c.staysOpen) {
             EXPECT_TRUE(dialog.findChild<QLineEdit*>(QStringLiteral("TextRename"))->hasFocus());
+        }
         EXPECT_EQ(CurrentChannel.Members[1].Name, QStringLiteral("Unit1"));
         EXPECT_EQ(CurrentChannel.Members[1].RowBits, 0);
     }
