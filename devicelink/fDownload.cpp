@@ -469,15 +469,20 @@ bool fDownload::LnsRoadDownload(int i)
     }
     try {
         {
+            // The unit's MAC decides its factory CRC and factory image: without it nothing is
+            // sent to the unit and the member keeps its MAC and CRCs.
             const QString text = ReadNvValue(m.Device, QStringLiteral("nvoMacAddress"));
-            if (text != QLatin1String("Error")) {
-                if (const auto mac = ParseUnitMac(text)) {
-                    CfgImage.Mac = *mac;
-                    if (!MacEqual(*mac, m.Mac)) {
-                        m.Mac = *mac;
-                        CurrentChannel.Changed = 1;
-                    }
-                }
+            const auto mac = text == QLatin1String("Error") ? std::nullopt : ParseUnitMac(text);
+            if (!mac) {
+                fDownloadStat::instance().hide();
+                ShowCannotDownload(CanNotDownload, QStringLiteral("The MAC address of the Hov for '") + m.Name +
+                                                       QStringLiteral("' could not be read. Nothing was sent to the unit."));
+                return false;
+            }
+            CfgImage.Mac = *mac;
+            if (!MacEqual(*mac, m.Mac)) {
+                m.Mac = *mac;
+                CurrentChannel.Changed = 1;
             }
         }
         m.FactoryCrc = GetFactoryCfgCrc(CfgImage.Mac);

@@ -123,17 +123,54 @@ TEST_F(LnsDownload, TheWholeChannelGoesInWithTheRouterHoldingMemberLast)
 TEST_F(LnsDownload, AFailureInTheFirstPassLeavesTheRouterHoldingMemberUnwritten)
 {
     // U1 comes first in the channel but holds the router: it would be written last. U2 does not
-    // answer, so its first write fails and U1 is never written.
+    // answer, so its download fails and U1 is never written.
     fMainAlone& w = open(Hall(false));
     configure(w, "Hall");
     const IpAddress u1Before = unitCrc("U1");
     fDownload& d = openDownload(w, 1);
     QTest::mouseClick(d.GoButton(), Qt::LeftButton);
     ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].title, "Communications error");
-    EXPECT_EQ(boxes.boxes()[0].text, "Unable to communicate with U2");
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Download");
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("'U2'"));
     EXPECT_EQ(unitCrc("U1"), u1Before);
     EXPECT_NE(DumpedDevice(dump(), "U1").value("properties").toObject().value("cpOruHostIp").toString(), "10.0.0.1");
+}
+
+// U2 does not answer, so its MAC cannot be read: nothing is sent to it and its member keeps its
+// MAC and CRCs, also right after U1 was written (whose MAC the download then holds), and a save
+// stores them as they were.
+TEST_F(LnsDownload, AUnitWhoseMacCannotBeReadGetsNothingAndKeepsItsMacAndCrcs)
+{
+    fMainAlone& w = open(Hall(false));
+    configure(w, "Hall");
+    fDownload& first = openDownload(w, 1);
+    PickWithMouse(first.DestCombo(), 0);
+    QTest::mouseClick(first.GoButton(), Qt::LeftButton);
+    ASSERT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    ASSERT_EQ(CurrentChannel.Members[1].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync));
+    const MemberRecord before = CurrentChannel.Members[2];
+    const QJsonObject stored = Records(dump(), "devices", "U2");
+    const QJsonObject properties = DumpedDevice(dump(), "U2").value("properties").toObject();
+
+    fDownload& second = openDownload(w, 2);
+    PickWithMouse(second.DestCombo(), 0);
+    QTest::mouseClick(second.GoButton(), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Download");
+    EXPECT_EQ(boxes.boxes()[0].text, "The MAC address of the Hov for 'U2' could not be read. Nothing was sent to the unit.");
+    const MemberRecord& m = CurrentChannel.Members[2];
+    EXPECT_EQ(m.Mac, before.Mac);
+    EXPECT_EQ(m.FactoryCrc, before.FactoryCrc);
+    EXPECT_EQ(m.UnitCrc, before.UnitCrc);
+    EXPECT_EQ(m.DownLoaded, before.DownLoaded);
+    EXPECT_EQ(DumpedDevice(dump(), "U2").value("properties").toObject(), properties);
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    const QJsonObject saved = Records(dump(), "devices", "U2");
+    EXPECT_EQ(saved.value("ORU_ETHER_MEMBER"), stored.value("ORU_ETHER_MEMBER"));
+    for (int v : {0, 1}) {
+        EXPECT_EQ(ParseIp(Texts(saved.value("ORU_ETHER_CRC")).value(v)), ParseIp(Texts(stored.value("ORU_ETHER_CRC")).value(v)));
+    }
 }
 
 TEST_F(LnsDownload, ALaterPropertyThatCannotBeWrittenStopsWithAPropertyError)
@@ -183,7 +220,7 @@ TEST_F(LnsDownload, AFullChannelOfParallelRoutersHasTheRouterHoldingMemberWritte
     ASSERT_EQ(download.PortCombo()->currentText(), "LonWorks");
     QTest::mouseClick(download.GoButton(), Qt::LeftButton);
     ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].text, "Unable to communicate with U96");
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("'U96'"));
     EXPECT_EQ(unitCrc("U1"), u1Before);
     EXPECT_NE(DumpedDevice(dump(), "U1").value("properties").toObject().value("cpOruHostIp").toString(), "10.0.0.1");
 }
