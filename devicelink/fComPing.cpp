@@ -430,7 +430,11 @@ void fComPing::LnsPing()
             LnsFailure();  // no unit of that name: nothing is pinged
             return;
         }
+        // The request's values are taken once: the boxes may be retyped while the answer is
+        // awaited, and the answer echoes what was sent.
         const QString request = PingRequestText(bytes);
+        const std::uint8_t sentRepeat = repeat_;
+        const std::int32_t sentTimeOut = timeOut_;
         lnsObject_ = FindConfigLonMarkObject(lnsDevice_);
         if (lnsObject_.IsNothing()) {
             LnsFailure();
@@ -443,7 +447,7 @@ void fComPing::LnsPing()
         // The unit needs at most repeat count x time-out for its pings; the window's events run
         // between the reads of its answer.
         lnsVariable_ = variables.Item(QStringLiteral("nvoPingRes"));
-        const qint64 limitMs = qint64(repeat_) * std::max(timeOut_, 0) + LnsAnswerMarginMs;
+        const qint64 limitMs = qint64(sentRepeat) * std::max(sentTimeOut, 0) + LnsAnswerMarginMs;
         QElapsedTimer clock;
         clock.start();
         lnsWaiting_ = true;
@@ -453,7 +457,7 @@ void fComPing::LnsPing()
         } waitEnd{lnsWaiting_};
         for (;;) {
             const QStringList fields = lnsVariable_.Value().split(QLatin1Char('\t'));
-            if (EchoMatches(fields, bytes)) {
+            if (EchoMatches(fields, bytes, sentRepeat, sentTimeOut)) {
                 lnsWaiting_ = false;
                 ShowLnsReply(fields);
                 return;
@@ -522,13 +526,14 @@ QString fComPing::PingRequestText(const std::array<std::uint8_t, 4>& bytes) cons
 
 // The answer belongs to this request when it echoes the address, the repeat count and the
 // time-out. Throws when the answer is not 18 bytes.
-bool fComPing::EchoMatches(const QStringList& fields, const std::array<std::uint8_t, 4>& bytes) const
+bool fComPing::EchoMatches(const QStringList& fields, const std::array<std::uint8_t, 4>& bytes, std::uint8_t repeat,
+                           std::int32_t timeOut) const
 {
     const std::array<int, ReplyFields> v = LnsReplyBytes(fields);
     for (int k = 0; k < 4; ++k)
         if (v[static_cast<std::size_t>(k)] != bytes[static_cast<std::size_t>(k)])
             return false;
-    return v[4] == repeat_ && v[5] * 256 + v[6] == timeOut_;
+    return v[4] == repeat && v[5] * 256 + v[6] == timeOut;
 }
 
 void fComPing::ShowLnsReply(const QStringList& fields)

@@ -83,7 +83,8 @@ private:
     bool CheckRepeatLns();
     bool FindPingUnit(const QString& name);
     QString PingRequestText(const std::array<std::uint8_t, 4>& bytes) const;
-    bool EchoMatches(const QStringList& fields, const std::array<std::uint8_t, 4>& bytes) const;
+    bool EchoMatches(const QStringList& fields, const std::array<std::uint8_t, 4>& bytes, std::uint8_t repeat,
+                     std::int32_t timeOut) const;
     void ShowLnsReply(const QStringList& fields);
     void ReleaseLnsObjects();
 

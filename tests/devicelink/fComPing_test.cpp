@@ -438,6 +438,37 @@ TEST_F(PingTest, CancelAndTheCloseBoxEndTheWaitForAnLnsAnswer)
     }
 }
 
+// The boxes stay editable while the LNS road waits: retyping them or pressing Ping again neither
+// changes nor restarts the ping under way, and the unit's answer to what was sent is shown.
+TEST_F(PingTest, RetypingTheBoxesDuringAnLnsWaitKeepsThePingThatWasSent)
+{
+    const auto net = Plant();
+    AppStartMode = 1;
+    fComPing& w = Open({"10", "0", "0", "6"}, {"Spare"});
+    Type(w.RptCount(), QStringLiteral("1"));
+    Type(w.T_out(), QStringLiteral("100"));
+    Choose(w.MemberCombo(), QStringLiteral("Spare"));  // it answers what the test gives it
+    const QString sent = QStringLiteral("10 \t 0 \t 0 \t 6\t1\t0\t100");
+    lns::NetworkVariable result = net->Device("Spare").MainInterface().NetworkVariables().Item("nvoPingRes");
+    QString requestAfterRetyping;
+    QTimer::singleShot(200, [&] {
+        Type(w.RptCount(), QStringLiteral("5"));
+        Type(w.T_out(), QStringLiteral("2000"));
+        Ping();
+        requestAfterRetyping = net->Nv("Spare", "nviPingReq");
+        // The unit's answer to the request it was sent.
+        result.SetValue(QStringLiteral("10\t0\t0\t6\t1\t0\t100\t0\t1\t0\t0\t3\t0\t1\t0\t2\t0\t0"));
+    });
+    Ping();
+    EXPECT_EQ(requestAfterRetyping, sent);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    ASSERT_EQ(results.shown.size(), 1u);
+    EXPECT_EQ(results.shown[0].sent, QStringLiteral("1"));
+    EXPECT_EQ(results.shown[0].error, QStringLiteral("None"));
+    EXPECT_EQ(net->Nv("Spare", "nviPingReq"), sent);
+    EXPECT_EQ(w.RptCount()->text(), QStringLiteral("5"));
+}
+
 // Every field of the unit's answer is a byte: an answer with a field that is no number from 0 to
 // 255 is a failure to read the unit, never a wrapped result.
 TEST_F(PingTest, AnLnsAnswerWithAFieldThatIsNoByteIsAFailure)
