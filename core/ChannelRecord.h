@@ -62,6 +62,10 @@ inline constexpr std::uint8_t WholeRow = 127;
 
 inline constexpr int MaxMembers = 96;
 
+// The values of a member's three LNS device records, three each.
+inline constexpr int LnsRecordValueCount = 9;
+inline constexpr std::uint16_t AllLnsRecordValues = (1u << LnsRecordValueCount) - 1;
+
 struct MemberRecord {
     lns::AppDevice Device;  // the member's LNS device; nothing in stand-alone use
     QString Name;
@@ -78,6 +82,12 @@ struct MemberRecord {
     IpAddress ExpectedCrc;
     IpAddress FactoryCrc;
     IpAddress UnitCrc;
+    // What an LNS load could read of the member's records: bit 3 * r + v for value v (0 to 2) of
+    // record r (0 parameters, 1 member, 2 CRC); all nine for a member not loaded from LNS. A
+    // member read only in part keeps, in LnsValuesLoaded, the nine record texts it held when its
+    // load ended, so that a save can tell what was changed since.
+    std::uint16_t LnsValuesRead = AllLnsRecordValues;
+    std::array<QString, LnsRecordValueCount> LnsValuesLoaded;
 };
 
 struct ChannelRecord {

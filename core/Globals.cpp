@@ -3,7 +3,6 @@
 #include "core/Addresses.h"
 #include "core/ChannelView.h"
 
-#include <algorithm>
 
 ChannelRecord CurrentChannel;
 int AppStartMode = 0;
@@ -43,14 +42,9 @@ void ClearMemberTable() { ClearMemberTable(CurrentChannel); }
 
 void ClearMemberTable(ChannelRecord& channel)
 {
-    const int count = std::min<int>(channel.MemberCount, MaxMembers);
-    for (int n = 1; n <= count; ++n) {
-        MemberRecord& m = channel.Members[n];
-        m.Gateway = {};
-        m.HostIp = {};
-        m.SubnetMask = {};
-        m.Name.clear();
-        m.Targets = 0;
-    }
+    // Every slot, not only those in use: a slot beyond MemberCount may still hold a member that
+    // was deleted or read from a numbered line, and the next load or import fills it.
+    for (int n = 1; n <= MaxMembers; ++n)
+        channel.Members[static_cast<std::size_t>(n)] = MemberRecord{};
     channel.MemberCount = 0;
 }

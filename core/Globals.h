@@ -57,8 +57,8 @@ inline const QString NoCentralMember = QStringLiteral("<none>");
 // The name and the members stay. The central-site combo of the view is disabled.
 void SetNewChannelDefaults();
 
-// The record side of emptying the grid: members 1 to MemberCount lose name, addresses and
-// targets (their other fields stay), and MemberCount becomes 0.
+// The record side of emptying the grid: every member slot becomes a fresh MemberRecord, so that
+// nothing of a member that held a slot survives into the next one, and MemberCount becomes 0.
 void ClearMemberTable();
 void ClearMemberTable(ChannelRecord& channel);
 

@@ -110,7 +110,22 @@ lns::Record ItemOrAdd(lns::Records records, const QString& key)
     }
 }
 
+// The nine record texts a save writes for a member, in record order.
+std::array<QString, LnsRecordValueCount> MemberRecordTexts(const MemberRecord& m)
+{
+    return {IpToStr(m.HostIp, 0),      IpToStr(m.SubnetMask, 0),   IpToStr(m.Gateway, 0),
+            QString::number(m.Targets), MacToStr(m.Mac, 0),         QString::number(m.MacRefresh),
+            IpToStr(m.UnitCrc, 2),      IpToStr(m.FactoryCrc, 2),   QString::number(m.DownLoaded)};
+}
+
+constexpr std::uint16_t ValueBit(int record, int value) { return static_cast<std::uint16_t>(1u << (3 * record + value)); }
+
 }  // namespace
+
+void NoteLnsValuesLoaded(MemberRecord& m)
+{
+    m.LnsValuesLoaded = MemberRecordTexts(m);
+}
 
 std::optional<MacAddress> ParseUnitMac(const QString& text)
 {
@@ -130,6 +145,13 @@ void InitMemberIpDefaults(const lns::AppDevice& /*device*/, lns::Record& record)
 void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& held)
 {
     MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(i)];
+    // Each value counts as read once it is in the member; however the load ends, the member
+    // notes what it then holds.
+    m.LnsValuesRead = 0;
+    struct LoadEnd {
+        MemberRecord& member;
+        ~LoadEnd() { NoteLnsValuesLoaded(member); }
+    } loadEnd{m};
 
     // 1. What the device offers; failures here are not the member's.
     held.ConfigObject = FindConfigLonMarkObject(m_device);
@@ -201,16 +223,22 @@ void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& hel
     if (ReadIp(parameters, ParametersRecordKey, 1) == IpAddress{})
         InitMemberIpDefaults(m_device, parameters);
     m.HostIp = ReadIp(parameters, ParametersRecordKey, 1);
+    m.LnsValuesRead |= ValueBit(0, 0);
     m.SubnetMask = ReadIp(parameters, ParametersRecordKey, 2);
+    m.LnsValuesRead |= ValueBit(0, 1);
     m.Gateway = ReadIp(parameters, ParametersRecordKey, 3);
+    m.LnsValuesRead |= ValueBit(0, 2);
 
     // 5.
     lns::Record member = records.Item(MemberRecordKey);
     held.Record = member;
     m.Targets = static_cast<std::uint8_t>(ReadNumber(member, MemberRecordKey, 1, 0, ByteMax));
+    m.LnsValuesRead |= ValueBit(1, 0);
     const QString storedMac = member.Value(2);
     m.Mac = ParseMac(storedMac, true).value_or(MacAddress{});
+    m.LnsValuesRead |= ValueBit(1, 1);
     m.MacRefresh = static_cast<std::uint8_t>(LeadingNumber(member.Value(3), ByteMax));
+    m.LnsValuesRead |= ValueBit(1, 2);
 
     // 6. A commissioned unit whose MAC was never learnt is asked for it now.
     lns::Record crc = records.Item(CrcRecordKey);
@@ -225,8 +253,11 @@ void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& hel
     // 7. and 8.
     held.Record = crc;
     m.UnitCrc = ReadIp(crc, CrcRecordKey, 1);
+    m.LnsValuesRead |= ValueBit(2, 0);
     m.FactoryCrc = ReadIp(crc, CrcRecordKey, 2);
+    m.LnsValuesRead |= ValueBit(2, 1);
     m.DownLoaded = static_cast<std::int16_t>(ReadNumber(crc, CrcRecordKey, 3, Int16Min, Int16Max));
+    m.LnsValuesRead |= ValueBit(2, 2);
     m.RowBits = RowBit::WholeRow;
 }
 
@@ -256,19 +287,30 @@ void SaveLNSChannelRecord(const lns::Channel& channel, const QString& mask, cons
     record.SetValue(3, modeAndCentral);
 }
 
-void SaveLNSMemberRecords(int n, LnsWorkingObjects& held)
+bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held)
 {
     const MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(n)];
-    const lns::Records records = m.Device.Extensions();
-    const std::pair<const QString*, std::array<QString, 3>> values[] = {
-        {&ParametersRecordKey, {IpToStr(m.HostIp, 0), IpToStr(m.SubnetMask, 0), IpToStr(m.Gateway, 0)}},
-        {&MemberRecordKey, {QString::number(m.Targets), MacToStr(m.Mac, 0), QString::number(m.MacRefresh)}},
-        {&CrcRecordKey, {IpToStr(m.UnitCrc, 2), IpToStr(m.FactoryCrc, 2), QString::number(m.DownLoaded)}},
+    const std::array<QString, LnsRecordValueCount> texts = MemberRecordTexts(m);
+    const bool whole = m.LnsValuesRead == AllLnsRecordValues;
+    // A member read only in part and not changed since: its records stay exactly as they are.
+    if (!whole && texts == m.LnsValuesLoaded)
+        return false;
+    // Otherwise a value that was neither read nor changed keeps what its record holds.
+    const auto written = [&](int r, int v) {
+        const int k = 3 * r + v;
+        return whole || (m.LnsValuesRead & ValueBit(r, v)) != 0
+               || texts[static_cast<std::size_t>(k)] != m.LnsValuesLoaded[static_cast<std::size_t>(k)];
     };
-    for (const auto& [key, texts] : values) {
-        lns::Record record = ItemOrAdd(records, *key);
+    const lns::Records records = m.Device.Extensions();
+    const QString* const keys[] = {&ParametersRecordKey, &MemberRecordKey, &CrcRecordKey};
+    for (int r = 0; r < 3; ++r) {
+        if (!written(r, 0) && !written(r, 1) && !written(r, 2))
+            continue;
+        lns::Record record = ItemOrAdd(records, *keys[r]);
         held.Record = record;
         for (int v = 0; v < 3; ++v)
-            record.SetValue(v + 1, texts[static_cast<std::size_t>(v)]);
+            if (written(r, v))
+                record.SetValue(v + 1, texts[static_cast<std::size_t>(3 * r + v)]);
     }
+    return true;
 }

@@ -44,8 +44,8 @@ std::optional<MacAddress> ParseUnitMac(const QString& text);
 // parameters record the same three in the dotted form with blanks. Throws LnsError.
 void InitMemberIpDefaults(const lns::AppDevice& device, lns::Record& record);
 
-// Fills member i of CurrentChannel (its Name and Device set by the caller) from the device's
-// records, creating each record the device lacks with its defaults (a failure there is ignored).
+// Fills member i of CurrentChannel (its Name and Device set by the caller, the rest a fresh
+// slot) from the device's records, noting which values it could read, creating each record the device lacks with its defaults (a failure there is ignored).
 // Throws LnsError when a record cannot be read or holds a value that is not a number or an
 // address, or a number its field cannot hold; throws CrcLibraryError when the factory CRC of a
 // MAC learnt from the unit cannot be computed.
@@ -55,8 +55,15 @@ void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& hel
 // Throws LnsError.
 lns::Record ChannelRecordOf(const lns::Channel& channel);
 
-// Writes member n's three device records (creating those the device lacks). Throws LnsError.
-void SaveLNSMemberRecords(int n, LnsWorkingObjects& held);
+// Writes member n's three device records (creating those the device lacks). A member whose
+// records were read only in part is written only when it changed since its load, and then only
+// the values that were read or changed; false when nothing was written for that reason. Throws
+// LnsError.
+bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held);
+
+// Notes in the member the record texts it holds now, as what its load gave (see
+// MemberRecord::LnsValuesLoaded).
+void NoteLnsValuesLoaded(MemberRecord& m);
 
 // Writes the channel record's three values (creating the record when it is missing). Throws
 // LnsError.

@@ -290,6 +290,8 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
             m.SyncStatus = GetMemberSyncStatus(n, true);
         } catch (const CrcLibraryError&) {
         }
+        // What the unit answered belongs to the load, not to a change by the user.
+        NoteLnsValuesLoaded(m);
         m.RowBits = RowBit::WholeRow;
     }
 
@@ -359,7 +361,8 @@ bool fMainAlone::SaveLNSDatabase()
     for (int n = 1; n <= std::min<int>(ch.MemberCount, MaxMembers); ++n) {
         const MemberRecord& m = ch.Members[static_cast<std::size_t>(n)];
         try {
-            SaveLNSMemberRecords(n, lns_);
+            if (!SaveLNSMemberRecords(n, lns_))
+                continue;  // read in part and unchanged: its records and its unit stay as they are
         } catch (const lns::LnsError&) {
             failed << QStringLiteral("Member '") + m.Name + QLatin1Char('\'');
         }

@@ -401,6 +401,10 @@ void MemberGridEditing::MenuSDeleteMember_Click()
         ch.Members[i] = ch.Members[i + n];
         ch.Members[i].RowBits = RowBit::WholeRow;
     }
+    // The slots the block leaves behind hold copies of moved members: fresh again, so that the
+    // next member filled in there starts clean.
+    for (int i = MemberCount() - n + 1; i <= MemberCount(); ++i)
+        ch.Members[i] = MemberRecord{};
     // 4. The grid loses as many rows; its last row stays, emptied, when no member is left.
     for (int k = 0; k < n; ++k) {
         if (ch.MemberCount > 1) {

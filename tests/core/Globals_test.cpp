@@ -43,21 +43,31 @@ TEST(Globals, NewChannelDefaultsKeepNameAndMembers)
     EXPECT_EQ(CurrentView(), nullptr);
 }
 
-TEST(Globals, ClearMemberTableKeepsTheOtherFields)
+TEST(Globals, ClearMemberTableLeavesFreshSlots)
 {
     FillTwoMembers();
     MemberRecord& m = CurrentChannel.Members[2];
     m.HostIp = MakeIp(10, 0, 0, 2);
     m.Targets = 1;
     m.Mac = MakeMac(1, 2, 3, 4, 5, 6);
+    m.MacRefresh = 120;
     m.DownLoaded = 3;
+    m.UnitCrc = MakeIp(1, 2, 3, 4);
+    // A slot beyond the count, as a delete leaves it: the next member filled in must not see it.
+    CurrentChannel.Members[3].Mac = MakeMac(6, 5, 4, 3, 2, 1);
     ClearMemberTable();
     EXPECT_EQ(CurrentChannel.MemberCount, 0);
-    EXPECT_EQ(m.Name, "");
-    EXPECT_EQ(m.HostIp, IpAddress{});
-    EXPECT_EQ(m.Targets, 0);
-    EXPECT_EQ(m.Mac, MakeMac(1, 2, 3, 4, 5, 6));
-    EXPECT_EQ(m.DownLoaded, 3);
+    const MemberRecord fresh;
+    for (int n : {1, 2, 3}) {
+        const MemberRecord& cleared = CurrentChannel.Members[n];
+        EXPECT_EQ(cleared.Name, "");
+        EXPECT_EQ(cleared.HostIp, fresh.HostIp);
+        EXPECT_EQ(cleared.Targets, fresh.Targets);
+        EXPECT_EQ(cleared.Mac, fresh.Mac);
+        EXPECT_EQ(cleared.MacRefresh, fresh.MacRefresh);
+        EXPECT_EQ(cleared.DownLoaded, fresh.DownLoaded);
+        EXPECT_EQ(cleared.UnitCrc, fresh.UnitCrc);
+    }
 }
 
 TEST(Globals, StartModeAndBitValues)

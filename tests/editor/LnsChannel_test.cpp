@@ -17,6 +17,7 @@
 #include "editor/ChannelViewPainter.h"
 #include "platform/ui/FlexGrid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QJsonArray>
@@ -528,4 +529,53 @@ TEST_F(LnsChannel, ConfigureOfADeviceWhoseChannelCannotBeReadFails)
         EXPECT_EQ(w.ComboCChannel()->count(), 0);
         EXPECT_TRUE(boxes.boxes().isEmpty());
     }
+}
+
+// F1's parameters record holds a host address that is none, so its load stops there. Configured
+// after Hall in the same process, F1 carries nothing of Hall's member; a save leaves its records
+// exactly as they are. Once the user changes F1, the save writes what was entered and keeps what
+// it could neither read nor was given.
+TEST_F(LnsChannel, AMemberReadInPartKeepsItsRecordsUnlessTheUserChangesIt)
+{
+    QJsonObject u1 = Unit("U1", "0.10.158.1.2.3");
+    u1["records"] = QJsonObject{
+        {"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 1", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+        {"ORU_ETHER_MEMBER", QJsonArray{"0", "00 : 0A : 9E : 01 : 02 : 03", "30"}},
+        {"ORU_ETHER_CRC", QJsonArray{"198.70.177.237", "0.0.0.0", "2"}}};
+    const QJsonObject f1Records{
+        {"ORU_ETHER_PARAMETERS", QJsonArray{"10.0.0.999", "255.255.255.0", "0.0.0.0"}},
+        {"ORU_ETHER_MEMBER", QJsonArray{"0", "00 : 0A : 9E : 01 : 03 : 01", "10"}},
+        {"ORU_ETHER_CRC", QJsonArray{"1.2.3.4", "5.6.7.8", "3"}}};
+    QJsonObject f1 = Unit("F1", "0.10.158.1.3.1", true, "Far");
+    f1["records"] = f1Records;
+    fMainAlone& w = open(Network({u1, f1}));
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.Members[1].MacRefresh, 30);
+
+    configure(w, "Far");
+    ASSERT_EQ(CurrentChannel.MemberCount, 1);
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColName), "F1");
+    const MemberRecord& m = CurrentChannel.Members[1];
+    EXPECT_EQ(m.Mac, MacAddress{});
+    EXPECT_EQ(m.MacRefresh, 0);
+    EXPECT_EQ(m.UnitCrc, IpAddress{});
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    EXPECT_EQ(Records(dump(), "devices", "F1"), f1Records);
+
+    // The user types F1's host address.
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.fg()->setFocus();
+    w.fg()->setRow(1);
+    w.fg()->setCol(ColHost);
+    QTest::keyClick(w.fg(), Qt::Key_1);
+    TypeKeys(QStringLiteral("0.0.1.1\r"));
+    ASSERT_EQ(m.HostIp, MakeIp(10, 0, 1, 1));
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    const QJsonObject r = Records(dump(), "devices", "F1");
+    EXPECT_EQ(Texts(r.value("ORU_ETHER_PARAMETERS")), (QStringList{"10 . 0 . 1 . 1", "255.255.255.0", "0.0.0.0"}));
+    EXPECT_EQ(r.value("ORU_ETHER_MEMBER"), f1Records.value("ORU_ETHER_MEMBER"));
+    EXPECT_EQ(Texts(r.value("ORU_ETHER_CRC")).mid(0, 2), (QStringList{"1.2.3.4", "5.6.7.8"}));
 }

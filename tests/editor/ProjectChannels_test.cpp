@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+// Of the address-control test support: a combo entry picked with the mouse.
+void PickWithMouse(QComboBox* combo, int index);
+
 namespace {
 
 class ProjectChannels : public MainWindowFixture {
@@ -346,5 +349,36 @@ TEST_F(ProjectChannels, DirectoryDialogCancelChangesNothing)
     w.menuAction("SelectProjectDir")->trigger();
     EXPECT_EQ(ProjectDir, projectDir() + "/");
     EXPECT_EQ(CurrentChannel.Name, "Alpha");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// A channel file without MAC lines, chosen after one with them: its members start as fresh slots,
+// so the grid and the saved file carry nothing of the members that were shown before.
+TEST_F(ProjectChannels, AChannelChosenAfterAnotherKeepsNothingOfItsMembers)
+{
+    const auto write = [this](const QString& name, const QByteArray& members) {
+        QFile file(channelPath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Channel:" + name.toLatin1() + "\r\nGlobalIPMask:255 . 255 . 255 . 0\r\nIPMode:2\r\n"
+                   "Multicast:224 . 0 . 1 . 16\r\nCentralMember:<none>\r\n\r\n" + members);
+    };
+    write("A Hall", "Member:A1,1\r\nMemberIP:10 . 0 . 0 . 1,1\r\nMemberIPMask:255 . 255 . 255 . 0,1\r\n"
+                    "Gateway:10 . 0 . 0 . 254,1\r\nTargets:0,1\r\nMacAddress:00:0A:9E:AA:AA:AA,1\r\nDownLoaded:3,1\r\n"
+                    "MAC Refresh:120,1\r\n\r\n");
+    write("B Hall", "Member:B1,1\r\nMemberIP:10 . 0 . 1 . 1,1\r\nMemberIPMask:255 . 255 . 255 . 0,1\r\nTargets:0,1\r\n\r\n");
+    fMainAlone& w = loadStandAlone();
+    ASSERT_EQ(CurrentChannel.Name, "A Hall");
+    ASSERT_EQ(w.fg()->TextMatrix(1, 5), " 120 Seconds");
+
+    PickWithMouse(w.ComboCChannel(), 1);
+    ASSERT_EQ(CurrentChannel.Name, "B Hall");
+    EXPECT_EQ(w.fg()->TextMatrix(1, 0), "B1");
+    EXPECT_EQ(w.fg()->TextMatrix(1, 5), "Disabled");
+    w.menuAction("MenuSSave")->trigger();
+    const QByteArray saved = fileBytes(channelPath("B Hall"));
+    EXPECT_TRUE(saved.contains("Gateway:0 . 0 . 0 . 0,1\r\n"));
+    EXPECT_TRUE(saved.contains("MacAddress:00:00:00:00:00:00,1\r\n"));
+    EXPECT_FALSE(saved.contains("DownLoaded:3,1\r\n"));
+    EXPECT_TRUE(saved.contains("MAC Refresh:0,1\r\n"));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
