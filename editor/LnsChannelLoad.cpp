@@ -386,7 +386,8 @@ bool fMainAlone::SaveLNSDatabase()
     if (!failed.isEmpty()) {
         Beep();
         MsgBox(QStringLiteral("The LNS database did not store the records of:") + Cr + failed.join(Cr) + Cr + Cr
-                   + QStringLiteral("Everything else was saved; the channel keeps its unsaved changes."),
+                   + (endingSave_ ? QStringLiteral("Everything else was saved; the program ends and these changes are lost.")
+                                  : QStringLiteral("Everything else was saved; the channel keeps its unsaved changes.")),
                MsgButtons::OK, QStringLiteral("Can Not Save"), MsgIcon::None, 1, this);
         return false;
     }

@@ -367,6 +367,10 @@ void fMainAlone::EndPlugIn()
     if (ending)
         return;  // the window's unload, reached from step 6 below
     ending = true;
+    // The save question of a window with unsaved edits comes first: once LNS is closed below,
+    // a save could no longer write the channel whole.
+    if (instance_ && !instance_->unloading_)
+        instance_->AskToSaveBeforeEnd();
     // 1. The LonMark object and device of a LonMark-object command.
     if (instance_) {
         instance_->lns_.ConfigObject = lns::LonMarkObject{};
@@ -388,6 +392,33 @@ void fMainAlone::EndPlugIn()
     ending = false;
     // 7. End the process.
     exitHook()();
+}
+
+void fMainAlone::AskToSaveBeforeEnd()
+{
+    if (CurrentChannel.Changed != 1 || !isVisible())
+        return;
+    const MsgResult answer = MsgBox(QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name,
+                                    MsgButtons::YesNoCancel, QStringLiteral("Update"), MsgIcon::None, 1, this);
+    const auto notSaved = [this] {
+        Beep();
+        MsgBox(QStringLiteral("The changes to Channel: ") + CurrentChannel.Name + QStringLiteral(" were not saved. The program ends."),
+               MsgButtons::OK, QStringLiteral("Can Not Save"), MsgIcon::None, 1, this);
+    };
+    if (answer == MsgResult::Yes) {
+        if (!ValidateCentralSite(QStringLiteral("Can Not Save"))) {
+            notSaved();
+        } else if (IsPlugInMode()) {
+            // A failed save's own box names what was not stored and says the changes are lost.
+            endingSave_ = true;
+            SaveLNSDatabase();
+            endingSave_ = false;
+        } else if (!SaveCurrentChannelFile()) {
+            notSaved();
+        }
+    }
+    // Cancel cannot keep the process: it ends as after No.
+    CurrentChannel.Changed = 0;
 }
 
 // ---- menu commands ---------------------------------------------------------------------------

@@ -198,6 +198,9 @@ private:
     void LoadCommSelectUnseen();
     void CreateServiceButtonHost();
     void ReleaseLnsReferences();
+    // The process is ending: the save question of a visible window with unsaved edits, asked
+    // while LNS is still open. The process ends whatever the answer; the unload asks no more.
+    void AskToSaveBeforeEnd();
 
     // Channel-wide controls.
     void ConnectChannelWideControls();
@@ -223,6 +226,7 @@ private:
 
     std::unique_ptr<Ui::fMainAlone> ui;
     bool unloading_ = false;
+    bool endingSave_ = false;  // the save runs as the process ends: failed edits are lost
     LnsWorkingObjects lns_;
     QPointer<fStatus> status_;
 

@@ -11,8 +11,10 @@
 #include "core/Globals.h"
 #include "core/LnsGlobals.h"
 #include "core/LnsRecords.h"
+#include "core/LNSPlugInAPI.h"
 #include "core/LnsValues.h"
 #include "core/PlugInCommands.h"
+#include "core/PlugInWindow.h"
 #include "devicelink/RouterMap.h"
 #include "editor/ChannelViewPainter.h"
 #include "platform/ui/FlexGrid.h"
@@ -578,4 +580,82 @@ TEST_F(LnsChannel, AMemberReadInPartKeepsItsRecordsUnlessTheUserChangesIt)
     EXPECT_EQ(Texts(r.value("ORU_ETHER_PARAMETERS")), (QStringList{"10 . 0 . 1 . 1", "255.255.255.0", "0.0.0.0"}));
     EXPECT_EQ(r.value("ORU_ETHER_MEMBER"), f1Records.value("ORU_ETHER_MEMBER"));
     EXPECT_EQ(Texts(r.value("ORU_ETHER_CRC")).mid(0, 2), (QStringList{"1.2.3.4", "5.6.7.8"}));
+}
+
+// The main window as the plug-in class reaches it when the LNS application lets go.
+class MainWindowAsPlugIn : public PlugInWindow {
+public:
+    bool IsVisible() const override { return fMainAlone::isLoaded() && fMainAlone::instance().isVisible(); }
+    void SetVisible(bool) override {}
+    Border BorderStyle() const override { return Border::Sizable; }
+    State WindowState() const override { return State::Normal; }
+    void SetWindowState(State) override {}
+    double LeftTwips() const override { return 0; }
+    double TopTwips() const override { return 0; }
+    double WidthTwips() const override { return 0; }
+    double HeightTwips() const override { return 0; }
+    void SetLeftTwips(double) override {}
+    void SetTopTwips(double) override {}
+    void SetWidthTwips(double) override {}
+    void SetHeightTwips(double) override {}
+    void EndPlugIn() override { fMainAlone::EndPlugIn(); }
+};
+
+// The LNS application releases the last plug-in object while EndOnRelease is set and the shown
+// window holds unsaved edits: the save question comes while LNS is still open, Yes saves the
+// channel record and every member, and the program ends. A save that fails says that the edits
+// are lost, and the program ends all the same.
+TEST_F(LnsChannel, ReleaseWithUnsavedEditsAsksToSaveWhileLnsIsOpenAndThenEnds)
+{
+    MainWindowAsPlugIn host;
+    SetPlugInWindowHost([&host]() -> PlugInWindow& { return host; });
+    const struct {
+        const char* what;
+        bool u1Gone;
+    } cases[] = {{"saved", false}, {"save fails", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto plugIn = std::make_unique<LNSPlugInAPI>();  // its creation takes the host's object server
+        fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4")}));
+        configure(w, "Hall");
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        PickWithMouse(w.ComboIPMode(), 0);
+        w.fg()->setFocus();
+        w.fg()->setRow(2);
+        w.fg()->setCol(ColHost);
+        QTest::keyClick(w.fg(), Qt::Key_1);
+        TypeKeys(QStringLiteral("0.0.0.2\r"));
+        ASSERT_EQ(CurrentChannel.Changed, 1);
+        if (c.u1Gone)
+            CurrentChannel.Members[1].Device = lns::AppDevice{};  // a device LNS no longer gives access to
+        EndOnRelease = true;  // as a refused "Configure" leaves it
+        boxes.clear();
+        boxes.answer(MsgResult::Yes);
+        const int exitsBefore = exits;
+
+        plugIn->Release();
+        FlushDeletes();
+        EXPECT_EQ(exits, exitsBefore + 1);
+        EXPECT_FALSE(fMainAlone::isLoaded());
+        EXPECT_TRUE(LnsSystem.IsNothing());
+        ASSERT_FALSE(boxes.boxes().isEmpty());
+        EXPECT_EQ(boxes.boxes()[0].title, "Update");
+        EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Hall");
+        const QJsonObject d = dump();
+        EXPECT_EQ(Texts(Records(d, "channels", "Hall").value("ORU_ETHER_CHANNEL")),
+                  (QStringList{"255 . 255 . 255 . 0", "224 . 0 . 1 . 16", "1,<none>"}));
+        EXPECT_EQ(Texts(Records(d, "devices", "U2").value("ORU_ETHER_PARAMETERS")).value(0), "10 . 0 . 0 . 2");
+        if (!c.u1Gone) {
+            EXPECT_EQ(boxes.boxes().size(), 1);
+        } else {
+            ASSERT_EQ(boxes.boxes().size(), 2);
+            EXPECT_EQ(boxes.boxes()[1].title, "Can Not Save");
+            EXPECT_TRUE(boxes.boxes()[1].text.contains("Member 'U1'"));
+            EXPECT_TRUE(boxes.boxes()[1].text.contains("changes are lost"));
+            EXPECT_FALSE(boxes.boxes()[1].text.contains("keeps"));
+        }
+    }
+    SetPlugInWindowHost({});
+    EndOnRelease = false;
 }
