@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QTest>
 
 namespace {
 
@@ -101,6 +102,26 @@ TEST_F(ChannelImport, StandAloneAddsTheOlderFilesMembersAndSettings)
     EXPECT_EQ(CurrentChannel.Changed, 1);
     EXPECT_FALSE(FileLoading);
     EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+}
+
+// A member deleted from the grid leaves no copy behind: the member the next import appends in the
+// freed slot starts clean and does not share the MAC of the member that moved up.
+TEST_F(ChannelImport, StandAloneAppendsFreshMembersIntoTheSlotADeleteFreed)
+{
+    fMainAlone& w = startStandAlone();
+    FlexGrid& fg = *w.fg();
+    QTest::mouseClick(fg.viewport(), Qt::LeftButton, {}, fg.viewport()->mapFrom(&fg, fg.CellRect(1, 0).center()));
+    w.menuAction("MenuSDeleteMember")->trigger();
+    ASSERT_EQ(MemberNames(), QStringList{"M2"});
+
+    import(w, writeFile(QStringLiteral("old.ux"), "member7:10.0.0.7\r\n"));
+    ASSERT_EQ(MemberNames(), (QStringList{"M2", "member7"}));
+    const MemberRecord& added = CurrentChannel.Members[2];
+    EXPECT_EQ(added.HostIp, MakeIp(10, 0, 0, 7));
+    EXPECT_EQ(added.Mac, MacAddress{});
+    EXPECT_EQ(added.Gateway, IpAddress{});
+    EXPECT_EQ(added.MacRefresh, 0);
+    EXPECT_EQ(CurrentChannel.Members[1].Mac, MakeMac(0x00, 0x0A, 0x9E, 0x85, 0x12, 2));
 }
 
 TEST_F(ChannelImport, StandAloneTakesTheTypeFromTheLastThreeCharacters)
