@@ -246,6 +246,6 @@ TEST_F(Painter, ClearGridEmptiesRowsAndMembersAndKeepsTheHeader)
     EXPECT_EQ(CurrentChannel.MemberCount, 0);
     EXPECT_TRUE(CurrentChannel.Members[1].Name.isEmpty());
     EXPECT_EQ(CurrentChannel.Members[1].HostIp, IpAddress{});
-    EXPECT_EQ(CurrentChannel.Members[1].MacRefresh, 30);  // other fields stay
+    EXPECT_EQ(CurrentChannel.Members[1].MacRefresh, 0);  // a fresh slot: nothing of the member stays
     EXPECT_EQ(CurrentChannel.Changed, 1);
 }
