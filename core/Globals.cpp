@@ -3,7 +3,6 @@
 #include "core/Addresses.h"
 #include "core/ChannelView.h"
 
-
 ChannelRecord CurrentChannel;
 int AppStartMode = 0;
 QString ProjectDir;

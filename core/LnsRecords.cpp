@@ -113,9 +113,9 @@ lns::Record ItemOrAdd(lns::Records records, const QString& key)
 // The nine record texts a save writes for a member, in record order.
 std::array<QString, LnsRecordValueCount> MemberRecordTexts(const MemberRecord& m)
 {
-    return {IpToStr(m.HostIp, 0),      IpToStr(m.SubnetMask, 0),   IpToStr(m.Gateway, 0),
-            QString::number(m.Targets), MacToStr(m.Mac, 0),         QString::number(m.MacRefresh),
-            IpToStr(m.UnitCrc, 2),      IpToStr(m.FactoryCrc, 2),   QString::number(m.DownLoaded)};
+    return {IpToStr(m.HostIp, 0),       IpToStr(m.SubnetMask, 0), IpToStr(m.Gateway, 0),
+            QString::number(m.Targets), MacToStr(m.Mac, 0),       QString::number(m.MacRefresh),
+            IpToStr(m.UnitCrc, 2),      IpToStr(m.FactoryCrc, 2), QString::number(m.DownLoaded)};
 }
 
 constexpr std::uint16_t ValueBit(int record, int value) { return static_cast<std::uint16_t>(1u << (3 * record + value)); }

@@ -45,7 +45,8 @@ std::optional<MacAddress> ParseUnitMac(const QString& text);
 void InitMemberIpDefaults(const lns::AppDevice& device, lns::Record& record);
 
 // Fills member i of CurrentChannel (its Name and Device set by the caller, the rest a fresh
-// slot) from the device's records, noting which values it could read, creating each record the device lacks with its defaults (a failure there is ignored).
+// slot) from the device's records, noting which values it could read, creating each record the
+// device lacks with its defaults (a failure there is ignored).
 // Throws LnsError when a record cannot be read or holds a value that is not a number or an
 // address, or a number its field cannot hold; throws CrcLibraryError when the factory CRC of a
 // MAC learnt from the unit cannot be computed.
