@@ -54,6 +54,31 @@ QString ChannelFileText(const ChannelRecord& channel)
     return text;
 }
 
+// Why a text cannot stand in a channel file line unchanged, or "": a control character would
+// split or spoil the line, and a character outside the code page would come back as "?".
+QString LineTextProblem(const QString& text)
+{
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("a line break, a tab or another control character");
+    if (const QString outside = FirstCharOutsideWindows1252(text); !outside.isEmpty())
+        return QStringLiteral("\"%1\", a character a channel file cannot hold").arg(outside);
+    return {};
+}
+
+// Why the channel cannot be written as a file that reads back as it is, or "".
+QString UnwritableReason(const ChannelRecord& channel)
+{
+    if (const QString problem = ChannelNameProblem(channel.Name); !problem.isEmpty())
+        return problem;
+    const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
+    for (int n = 1; n <= count; ++n)
+        if (const QString problem = MemberNameProblem(channel.Members[n].Name); !problem.isEmpty())
+            return QStringLiteral("Member %1: %2").arg(n).arg(problem);
+    if (const QString problem = LineTextProblem(channel.CentralMember); !problem.isEmpty())
+        return QStringLiteral("The central site contains %1.").arg(problem);
+    return {};
+}
+
 // ---- Reading ---------------------------------------------------------------------------------
 
 struct KeyOfKind {
@@ -283,6 +308,12 @@ void AddMemberNamesToCentralCombo(ChannelView& view)
 
 bool SaveChannelFile(const QString& path)
 {
+    // A file its own reader would refuse, or read back changed, is not written at all.
+    if (const QString reason = UnwritableReason(CurrentChannel); !reason.isEmpty()) {
+        ShowFileError(QStringLiteral("The channel cannot be saved as %1.\n%2")
+                          .arg(QDir::toNativeSeparators(path), reason));
+        return false;
+    }
     QSaveFile file(path);
     // Unbuffered, so that a write the disk refuses reports the system's reason at once.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -409,11 +440,28 @@ bool LoadLegacyChannelFile(const QString& path, bool append)
 
 QString ChannelNameProblem(const QString& name)
 {
+    if (name.isEmpty())
+        return QStringLiteral("Channel name must not be empty.");
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|;.");
     for (const QChar c : name) {
         if (forbidden.contains(c) || c.unicode() < 32)
             return QStringLiteral("Channel name must not contain any of the characters . / \\ : * ? \" < > | ;");
     }
+    if (const QString outside = FirstCharOutsideWindows1252(name); !outside.isEmpty())
+        return QStringLiteral("Channel name must not contain \"%1\": a channel file cannot hold this character.")
+            .arg(outside);
+    return {};
+}
+
+QString MemberNameProblem(const QString& name)
+{
+    if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char(';')))
+        return QStringLiteral("A Member Name can not contain \",\" or \";\".");
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("A Member Name can not contain a line break, a tab or another control character.");
+    if (const QString outside = FirstCharOutsideWindows1252(name); !outside.isEmpty())
+        return QStringLiteral("A Member Name can not contain \"%1\": a channel file cannot hold this character.")
+            .arg(outside);
     return {};
 }
 
