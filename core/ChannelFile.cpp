@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -217,6 +218,8 @@ void ApplyChannelLine(ChannelRecord& channel, const QString& line)
     const QString before = ValueBeforeComma(value);
     switch (kind) {
     case LineKind::Channel:
+        if (value.isEmpty())
+            break;  // no name stored: the channel keeps the name of its file
         if (const QString problem = ChannelNameProblem(value); !problem.isEmpty())
             throw InvalidLine{problem};
         channel.Name = value;
@@ -357,6 +360,9 @@ bool LoadChannelFile(const QString& path)
     // The file is read into a copy, so an invalid file leaves the channel being edited as it was.
     ChannelRecord loaded = CurrentChannel;
     ClearMemberTable(loaded);
+    // Nothing of the channel open before stays: what the file does not say is a new channel's.
+    SetNewChannelDefaults(loaded);
+    loaded.Name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
     if (!ApplyLines(loaded, *lines, path, ApplyChannelLine))
         return giveUp();
 
