@@ -222,7 +222,7 @@ void MemberGridEditing::fg_AfterEdit(int row, int col)
 // The right button selects the row under the pointer and opens the member popup.
 void MemberGridEditing::fg_RightMouseDown(int row, int col, const QPoint& globalPos)
 {
-    if (fg->Rows() <= 1)
+    if (fg->Rows() <= 1 || frm.RefuseWithoutChannel())
         return;
     fg->setFocus(Qt::MouseFocusReason);
     if (row >= 1 && col >= 0)
@@ -242,8 +242,13 @@ void MemberGridEditing::fg_RightMouseDown(int row, int col, const QPoint& global
 
 void MemberGridEditing::fg_DblClick()
 {
-    if (fg->Col() == ColName)
-        emit DownloadCommand();
+    if (fg->Col() != ColName)
+        return;
+    // Members of no channel (read from a file that names none) are refused; an empty grid
+    // leaves it to the command.
+    if (fg->Rows() > 1 && frm.RefuseWithoutChannel())
+        return;
+    emit DownloadCommand();
 }
 
 // ---- the editors -----------------------------------------------------------------------------
@@ -363,6 +368,8 @@ void MemberGridEditing::HbCombo_NewHb()
 
 void MemberGridEditing::bAddMember_Click()
 {
+    if (frm.RefuseWithoutChannel())
+        return;
     // The member table has 96 slots.
     if (CurrentChannel.MemberCount >= MaxMembers) {
         Beep();
@@ -376,6 +383,8 @@ void MemberGridEditing::bAddMember_Click()
 
 void MemberGridEditing::MenuRename_Click()
 {
+    if (frm.RefuseWithoutChannel())
+        return;
     if (CurrentMember() == 0)
         return;  // no member on the current row
     fRename dialog(CurrentMember(), &frm);
@@ -387,6 +396,8 @@ void MemberGridEditing::MenuRename_Click()
 // when the channel is saved.
 void MemberGridEditing::MenuSDeleteMember_Click()
 {
+    if (frm.RefuseWithoutChannel())
+        return;
     ChannelRecord& ch = CurrentChannel;
     // 1. The block: from the lower to the higher of the current row and the selection's end,
     //    as far as it shows members.

@@ -84,7 +84,19 @@ QString fMainAlone::ChannelFilePath(const QString& name)
 
 bool fMainAlone::SaveCurrentChannelFile()
 {
+    if (RefuseWithoutChannel())
+        return false;
     return SaveChannelFile(ChannelFilePath(CurrentChannel.Name));
+}
+
+bool fMainAlone::RefuseWithoutChannel()
+{
+    if (IsPlugInMode() || !CurrentChannel.Name.isEmpty())
+        return false;
+    Beep();
+    MsgBox(QStringLiteral("No channel is open. Choose a channel in the list or create one with New Channel."),
+           MsgButtons::OK, QStringLiteral("Notice!"), MsgIcon::None, 1, this);
+    return true;
 }
 
 bool fMainAlone::ValidateCentralSite(const QString& title)
@@ -145,6 +157,10 @@ void fMainAlone::SelectProjectDir_Click()
                 return;
         }
     }
+    // The old channel is settled, saved or its edits dropped: no second question comes for it,
+    // and nothing of it, not even its name, may be saved into the new directory.
+    CurrentChannel.Name.clear();
+    CurrentChannel.Changed = 0;
     SetNewChannelDefaults();
     ::ClearGrid(*this);
     if (ui->ComboCChannel->count() > 0) {
@@ -211,6 +227,8 @@ void fMainAlone::MenuSSaveAs_Click()
 
 void fMainAlone::MenuExport_Click()
 {
+    if (RefuseWithoutChannel())
+        return;
     if (!ValidateCentralSite(QStringLiteral("Can Not Export"))) {
         ui->ComboIPCentral->setFocus();
         return;

@@ -95,6 +95,10 @@ public:
     void SelectChannel(bool askToSave);
     // The channel file of a channel name in the project directory.
     static QString ChannelFilePath(const QString& name);
+    // Stand-alone mode with no channel open (no name: none was chosen or created, or its file
+    // could not be read): a box saying so, and true. Nothing is added to such a channel and
+    // nothing is written under an empty name.
+    bool RefuseWithoutChannel();
 
     // ---- import of channel files (ChannelImport.cpp) ----
     // Imports an older channel file: its members follow the existing ones with `append`, else
