@@ -244,8 +244,8 @@ void MemberGridEditing::fg_DblClick()
 {
     if (fg->Col() != ColName)
         return;
-    // Members of no channel (read from a file that names none) are refused; an empty grid
-    // leaves it to the command.
+    // Members while no channel is open (imported into none) are refused; an empty grid leaves
+    // it to the command.
     if (fg->Rows() > 1 && frm.RefuseWithoutChannel())
         return;
     emit DownloadCommand();
