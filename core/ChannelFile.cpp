@@ -249,9 +249,25 @@ void ApplyChannelLine(ChannelRecord& channel, const QString& line)
     }
 }
 
-// `firstRead` is the first member slot filled from this file: a gateway line applies only to a
-// member read from the same file, never to one that was there before an appending import.
-void ApplyLegacyLine(ChannelRecord& channel, const QString& line, int firstRead)
+// What a legacy file's reading keeps from line to line.
+struct LegacyReading {
+    // The first member slot filled from this file: a gateway line applies only to a member read
+    // from the same file, never to one that was there before an appending import.
+    int firstRead = 1;
+    // The last member line named a member the channel held already: its gateway line goes with it.
+    bool lastMemberLeftOut = false;
+    QStringList leftOut;
+};
+
+bool HoldsMemberName(const ChannelRecord& channel, const QString& name)
+{
+    for (int n = 1; n <= channel.MemberCount && n <= MaxMembers; ++n)
+        if (channel.Members[n].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void ApplyLegacyLine(ChannelRecord& channel, const QString& line, LegacyReading& reading)
 {
     const LineKind kind = ChannelLineKind(line);
     const QString value = ChannelLineValue(line, kind);
@@ -269,14 +285,20 @@ void ApplyLegacyLine(ChannelRecord& channel, const QString& line, int firstRead)
         const IpAddress host = IpValue(ValueBeforeComma(value));
         const QString head = line.left(10);
         const qsizetype colon = head.indexOf(QChar(u':'));
+        const QString name = colon < 0 ? head : head.left(colon);
+        reading.lastMemberLeftOut = HoldsMemberName(channel, name);
+        if (reading.lastMemberLeftOut) {
+            reading.leftOut << name;
+            break;
+        }
         MemberRecord& member = AddMember(channel);
-        member.Name = colon < 0 ? head : head.left(colon);
+        member.Name = name;
         member.HostIp = host;
         break;
     }
     case LineKind::LegacyGateway:
         // A gateway line belongs to the member read last; before the first member it has none.
-        if (channel.MemberCount >= firstRead)
+        if (channel.MemberCount >= reading.firstRead && !reading.lastMemberLeftOut)
             channel.Members[channel.MemberCount].Gateway = IpValue(ValueBeforeComma(value));
         break;
     default: break;
@@ -392,7 +414,7 @@ bool LoadChannelFile(const QString& path)
     return true;
 }
 
-bool LoadLegacyChannelFile(const QString& path, bool append)
+bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut)
 {
     const auto lines = ReadFileLines(path);
     if (!lines)
@@ -405,12 +427,15 @@ bool LoadLegacyChannelFile(const QString& path, bool append)
     ChannelRecord loaded = CurrentChannel;
     if (!append)
         ClearMemberTable(loaded);
-    const int firstRead = loaded.MemberCount + 1;
-    const auto applyLegacy = [firstRead](ChannelRecord& channel, const QString& line) {
-        ApplyLegacyLine(channel, line, firstRead);
+    LegacyReading reading;
+    reading.firstRead = loaded.MemberCount + 1;
+    const auto applyLegacy = [&reading](ChannelRecord& channel, const QString& line) {
+        ApplyLegacyLine(channel, line, reading);
     };
     if (!ApplyLines(loaded, lowered, path, applyLegacy))
         return false;
+    if (leftOut)
+        *leftOut << reading.leftOut;
 
     ChannelView* view = CurrentView();
     if (!append) {

@@ -10,6 +10,7 @@
 //   MacAddress:<mac style 2>,n  DownLoaded:<state>,n  MAC Refresh:<seconds>,n  (empty line)
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -44,8 +45,11 @@ bool LoadChannelFile(const QString& path);
 
 // Reads a legacy channel file (lower-case keys, no channel name, no member numbers). With
 // append the members read follow the existing ones; without, the member table is emptied first.
-// False after a "File Error" box, CurrentChannel then as it was.
-bool LoadLegacyChannelFile(const QString& path, bool append);
+// Member names are unique in a channel, letter case aside: a member whose name the channel
+// already holds (or an earlier line of the file gave) is left out, with the gateway line that
+// belongs to it; its name is added to `leftOut`. False after a "File Error" box, CurrentChannel
+// then as it was.
+bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut = nullptr);
 
 // Line kinds of both formats; 0 is a line to skip (empty, comment, unknown key).
 enum class LineKind : int {

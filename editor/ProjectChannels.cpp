@@ -139,6 +139,8 @@ void fMainAlone::OpenProjectAtStart()
 
 void fMainAlone::SelectProjectDir_Click()
 {
+    if (!BeginChannelChange())
+        return;
     const FlagGuard skip(SkipChannelSelect);
     const QString oldDir = ProjectDir;
     fSelectProjectDir::unload();
@@ -176,6 +178,8 @@ void fMainAlone::SelectProjectDir_Click()
 
 void fMainAlone::mChannel_Click()
 {
+    if (!BeginChannelChange())
+        return;
     const FlagGuard skip(SkipChannelSelect);
     if (CurrentChannel.Changed == 1) {
         if (MsgBox(SaveQuestion(), MsgButtons::YesNo, QStringLiteral("File"), MsgIcon::None, 1, this) == MsgResult::Yes) {
@@ -250,6 +254,8 @@ void fMainAlone::MenuExport_Click()
 
 void fMainAlone::MenuSReload_Click()
 {
+    if (!BeginChannelChange())
+        return;
     if (IsPlugInMode()) {
         SelectChannel(false);
         return;
@@ -279,6 +285,10 @@ void fMainAlone::SelectChannel(bool askToSave)
     const QString selected = ui->ComboCChannel->currentText();
     if (askToSave && selected == CurrentChannel.Name)
         return;
+    if (!BeginChannelChange()) {
+        SelectChannelEntry(CurrentChannel.Name);
+        return;
+    }
     if (askToSave && CurrentChannel.Changed == 1) {
         const MsgResult answer = MsgBox(SaveQuestion(), MsgButtons::YesNoCancel, QStringLiteral("Update"),
                                         MsgIcon::None, 1, this);
