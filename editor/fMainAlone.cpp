@@ -317,7 +317,8 @@ void fMainAlone::Form_Unload(bool& cancel)
 {
     cancel = false;
     // A running download still writes into the channel and holds the serial port: it ends first.
-    if (fDownload::Running()) {
+    // The end of the process (EndPlugIn) is not held up by it.
+    if (!ending && fDownload::Running()) {
         Beep();
         MsgBox(QStringLiteral("A download is running. Cancel the download first, then close the window."), MsgButtons::OK,
                DownloadRunningTitle, MsgIcon::None, 1, this);
