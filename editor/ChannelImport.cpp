@@ -90,7 +90,8 @@ bool IsMemberName(const QString& name)
 
 void fMainAlone::MenuImport_Click()
 {
-    if (!BeginChannelChange())
+    // Members are imported into an open channel only: a channel without a name has no file.
+    if (RefuseWithoutChannel() || !BeginChannelChange())
         return;
     CommonDialog& dialog = *ui->CommonDialog;
     dialog.CancelError = true;

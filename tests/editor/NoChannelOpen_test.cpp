@@ -114,6 +114,7 @@ TEST_F(NoChannelOpen, WithoutAChannelNothingIsAddedAndNothingIsWritten)
             {"Save Channel As", [&w] { w.menuAction("MenuSSaveAs")->trigger(); }},
             {"Rename Member", [&w] { w.menuAction("MenuRename")->trigger(); }},
             {"Delete Member", [&w] { w.menuAction("MenuSDeleteMember")->trigger(); }},
+            {"Import", [&w] { w.menuAction("MenuImport")->trigger(); }},
         };
         for (const auto& command : commands) {
             SCOPED_TRACE(command.command);
