@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -52,6 +53,31 @@ QString ChannelFileText(const ChannelRecord& channel)
         line({});
     }
     return text;
+}
+
+// Why a text cannot stand in a channel file line unchanged, or "": a control character would
+// split or spoil the line, and a character outside the code page would come back as "?".
+QString LineTextProblem(const QString& text)
+{
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("a line break, a tab or another control character");
+    if (const QString outside = FirstCharOutsideWindows1252(text); !outside.isEmpty())
+        return QStringLiteral("\"%1\", a character a channel file cannot hold").arg(outside);
+    return {};
+}
+
+// Why the channel cannot be written as a file that reads back as it is, or "".
+QString UnwritableReason(const ChannelRecord& channel)
+{
+    if (const QString problem = ChannelNameProblem(channel.Name); !problem.isEmpty())
+        return problem;
+    const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
+    for (int n = 1; n <= count; ++n)
+        if (const QString problem = MemberNameProblem(channel.Members[n].Name); !problem.isEmpty())
+            return QStringLiteral("Member %1: %2").arg(n).arg(problem);
+    if (const QString problem = LineTextProblem(channel.CentralMember); !problem.isEmpty())
+        return QStringLiteral("The central site contains %1.").arg(problem);
+    return {};
 }
 
 // ---- Reading ---------------------------------------------------------------------------------
@@ -192,6 +218,8 @@ void ApplyChannelLine(ChannelRecord& channel, const QString& line)
     const QString before = ValueBeforeComma(value);
     switch (kind) {
     case LineKind::Channel:
+        if (value.isEmpty())
+            break;  // no name stored: the channel keeps the name of its file
         if (const QString problem = ChannelNameProblem(value); !problem.isEmpty())
             throw InvalidLine{problem};
         channel.Name = value;
@@ -221,9 +249,25 @@ void ApplyChannelLine(ChannelRecord& channel, const QString& line)
     }
 }
 
-// `firstRead` is the first member slot filled from this file: a gateway line applies only to a
-// member read from the same file, never to one that was there before an appending import.
-void ApplyLegacyLine(ChannelRecord& channel, const QString& line, int firstRead)
+// What a legacy file's reading keeps from line to line.
+struct LegacyReading {
+    // The first member slot filled from this file: a gateway line applies only to a member read
+    // from the same file, never to one that was there before an appending import.
+    int firstRead = 1;
+    // The last member line named a member the channel held already: its gateway line goes with it.
+    bool lastMemberLeftOut = false;
+    QStringList leftOut;
+};
+
+bool HoldsMemberName(const ChannelRecord& channel, const QString& name)
+{
+    for (int n = 1; n <= channel.MemberCount && n <= MaxMembers; ++n)
+        if (channel.Members[n].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void ApplyLegacyLine(ChannelRecord& channel, const QString& line, LegacyReading& reading)
 {
     const LineKind kind = ChannelLineKind(line);
     const QString value = ChannelLineValue(line, kind);
@@ -241,14 +285,20 @@ void ApplyLegacyLine(ChannelRecord& channel, const QString& line, int firstRead)
         const IpAddress host = IpValue(ValueBeforeComma(value));
         const QString head = line.left(10);
         const qsizetype colon = head.indexOf(QChar(u':'));
+        const QString name = colon < 0 ? head : head.left(colon);
+        reading.lastMemberLeftOut = HoldsMemberName(channel, name);
+        if (reading.lastMemberLeftOut) {
+            reading.leftOut << name;
+            break;
+        }
         MemberRecord& member = AddMember(channel);
-        member.Name = colon < 0 ? head : head.left(colon);
+        member.Name = name;
         member.HostIp = host;
         break;
     }
     case LineKind::LegacyGateway:
         // A gateway line belongs to the member read last; before the first member it has none.
-        if (channel.MemberCount >= firstRead)
+        if (channel.MemberCount >= reading.firstRead && !reading.lastMemberLeftOut)
             channel.Members[channel.MemberCount].Gateway = IpValue(ValueBeforeComma(value));
         break;
     default: break;
@@ -283,6 +333,12 @@ void AddMemberNamesToCentralCombo(ChannelView& view)
 
 bool SaveChannelFile(const QString& path)
 {
+    // A file its own reader would refuse, or read back changed, is not written at all.
+    if (const QString reason = UnwritableReason(CurrentChannel); !reason.isEmpty()) {
+        ShowFileError(QStringLiteral("The channel cannot be saved as %1.\n%2")
+                          .arg(QDir::toNativeSeparators(path), reason));
+        return false;
+    }
     QSaveFile file(path);
     // Unbuffered, so that a write the disk refuses reports the system's reason at once.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -326,6 +382,9 @@ bool LoadChannelFile(const QString& path)
     // The file is read into a copy, so an invalid file leaves the channel being edited as it was.
     ChannelRecord loaded = CurrentChannel;
     ClearMemberTable(loaded);
+    // Nothing of the channel open before stays: what the file does not say is a new channel's.
+    SetNewChannelDefaults(loaded);
+    loaded.Name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
     if (!ApplyLines(loaded, *lines, path, ApplyChannelLine))
         return giveUp();
 
@@ -355,7 +414,7 @@ bool LoadChannelFile(const QString& path)
     return true;
 }
 
-bool LoadLegacyChannelFile(const QString& path, bool append)
+bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut)
 {
     const auto lines = ReadFileLines(path);
     if (!lines)
@@ -368,12 +427,15 @@ bool LoadLegacyChannelFile(const QString& path, bool append)
     ChannelRecord loaded = CurrentChannel;
     if (!append)
         ClearMemberTable(loaded);
-    const int firstRead = loaded.MemberCount + 1;
-    const auto applyLegacy = [firstRead](ChannelRecord& channel, const QString& line) {
-        ApplyLegacyLine(channel, line, firstRead);
+    LegacyReading reading;
+    reading.firstRead = loaded.MemberCount + 1;
+    const auto applyLegacy = [&reading](ChannelRecord& channel, const QString& line) {
+        ApplyLegacyLine(channel, line, reading);
     };
     if (!ApplyLines(loaded, lowered, path, applyLegacy))
         return false;
+    if (leftOut)
+        *leftOut << reading.leftOut;
 
     ChannelView* view = CurrentView();
     if (!append) {
@@ -409,11 +471,28 @@ bool LoadLegacyChannelFile(const QString& path, bool append)
 
 QString ChannelNameProblem(const QString& name)
 {
+    if (name.isEmpty())
+        return QStringLiteral("Channel name must not be empty.");
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|;.");
     for (const QChar c : name) {
         if (forbidden.contains(c) || c.unicode() < 32)
             return QStringLiteral("Channel name must not contain any of the characters . / \\ : * ? \" < > | ;");
     }
+    if (const QString outside = FirstCharOutsideWindows1252(name); !outside.isEmpty())
+        return QStringLiteral("Channel name must not contain \"%1\": a channel file cannot hold this character.")
+            .arg(outside);
+    return {};
+}
+
+QString MemberNameProblem(const QString& name)
+{
+    if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char(';')))
+        return QStringLiteral("A Member Name can not contain \",\" or \";\".");
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QStringLiteral("A Member Name can not contain a line break, a tab or another control character.");
+    if (const QString outside = FirstCharOutsideWindows1252(name); !outside.isEmpty())
+        return QStringLiteral("A Member Name can not contain \"%1\": a channel file cannot hold this character.")
+            .arg(outside);
     return {};
 }
 

@@ -10,30 +10,46 @@
 //   MacAddress:<mac style 2>,n  DownLoaded:<state>,n  MAC Refresh:<seconds>,n  (empty line)
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
 
 // Why a channel name cannot be a channel file name in the project directory, or "" when it can.
-// Names become file names: no path separators or characters file names cannot hold, no ".",
-// and no ";" (a channel file's value ends at a ";"). New Channel refuses such a name, and so does
-// the reader for the name stored in a file, as a save writes the file of that name.
+// Names become file names: not empty, no path separators or characters file names cannot hold,
+// no ".", and no ";" (a channel file's value ends at a ";"); and the file, Windows-1252 text,
+// must hold every character (another would come back as "?"). New Channel refuses such a name,
+// the writer refuses to save under it, and the reader refuses such a name stored in a file, as a
+// save writes the file of that name (a file that stores no name is named after itself).
 QString ChannelNameProblem(const QString& name);
 
+// Why a member name cannot be stored in a channel file unchanged, or "" when it can: a member
+// line ends the name at its first "," (the member number follows) or ";" (a remark follows), a
+// control character would split or spoil the line, and the file holds Windows-1252 characters
+// only. The empty name is no problem of the file's.
+QString MemberNameProblem(const QString& name);
+
 // Writes CurrentChannel to `path`. The new content goes to a temporary file beside it, which
-// then replaces the old file, so a failure never loses the channel already there. On failure:
-// a beep and a "File Error" box with the reason, and false. Changed is left to the caller.
+// then replaces the old file, so a failure never loses the channel already there. A channel
+// whose name, member names or central site the file cannot hold unchanged is not written at all.
+// On failure: a beep and a "File Error" box with the reason, and false. Changed is left to the
+// caller.
 bool SaveChannelFile(const QString& path);
 
-// Reads a channel file into CurrentChannel and the registered view. False after a "File Error"
-// box when the file cannot be read or is not a valid channel file; CurrentChannel is then as it
-// was and the view usable.
+// Reads a channel file into CurrentChannel and the registered view. The channel-wide values
+// start as a new channel's, and the name as the file's own name up to its first "." (the name
+// the channel list shows for it); the file's lines then set what they hold. False after a "File
+// Error" box when the file cannot be read or is not a valid channel file; CurrentChannel is then
+// as it was and the view usable.
 bool LoadChannelFile(const QString& path);
 
 // Reads a legacy channel file (lower-case keys, no channel name, no member numbers). With
 // append the members read follow the existing ones; without, the member table is emptied first.
-// False after a "File Error" box, CurrentChannel then as it was.
-bool LoadLegacyChannelFile(const QString& path, bool append);
+// Member names are unique in a channel, letter case aside: a member whose name the channel
+// already holds (or an earlier line of the file gave) is left out, with the gateway line that
+// belongs to it; its name is added to `leftOut`. False after a "File Error" box, CurrentChannel
+// then as it was.
+bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut = nullptr);
 
 // Line kinds of both formats; 0 is a line to skip (empty, comment, unknown key).
 enum class LineKind : int {

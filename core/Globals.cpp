@@ -28,13 +28,18 @@ QString CpNameTargetCount;
 
 void SetNewChannelDefaults()
 {
-    CurrentChannel.ChangeBits = ChangeBit::AllChannelWide;
-    CurrentChannel.GlobalIpMask = MakeIp(255, 255, 255, 0);
-    CurrentChannel.IpMode = static_cast<std::uint8_t>(IpModeCode::Multicast);
-    CurrentChannel.MulticastIp = MakeIp(224, 0, 1, 16);
+    SetNewChannelDefaults(CurrentChannel);
     if (ChannelView* view = CurrentView())
         view->SetCentralComboEnabled(false);
-    CurrentChannel.CentralMember = NoCentralMember;
+}
+
+void SetNewChannelDefaults(ChannelRecord& channel)
+{
+    channel.ChangeBits = ChangeBit::AllChannelWide;
+    channel.GlobalIpMask = MakeIp(255, 255, 255, 0);
+    channel.IpMode = static_cast<std::uint8_t>(IpModeCode::Multicast);
+    channel.MulticastIp = MakeIp(224, 0, 1, 16);
+    channel.CentralMember = NoCentralMember;
 }
 
 void ClearMemberTable() { ClearMemberTable(CurrentChannel); }

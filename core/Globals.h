@@ -56,6 +56,8 @@ inline const QString NoCentralMember = QStringLiteral("<none>");
 // 255.255.255.0, Multicast mode, multicast 224.0.1.16, no central member, everything to repaint.
 // The name and the members stay. The central-site combo of the view is disabled.
 void SetNewChannelDefaults();
+// The same values in a channel record of its own; no view is touched.
+void SetNewChannelDefaults(ChannelRecord& channel);
 
 // The record side of emptying the grid: every member slot becomes a fresh MemberRecord, so that
 // nothing of a member that held a slot survives into the next one, and MemberCount becomes 0.

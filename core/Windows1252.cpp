@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -16,6 +17,22 @@ constexpr std::array<char16_t, 32> HighControls = {
 char16_t CharOfByte(std::uint8_t byte)
 {
     return byte >= 0x80 && byte <= 0x9F ? HighControls[byte - 0x80] : char16_t(byte);
+}
+
+// The byte of a character, or nothing when the code page cannot hold it.
+std::optional<char> ByteOfChar(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (std::size_t k = 0; k < HighControls.size(); ++k)
+        if (HighControls[k] == c)
+            return static_cast<char>(0x80 + k);
+    return std::nullopt;
+}
+
+bool IsSurrogatePairAt(const QString& text, qsizetype i)
+{
+    return QChar::isHighSurrogate(text.at(i).unicode()) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
 }
 
 }  // namespace
@@ -34,20 +51,18 @@ QByteArray EncodeWindows1252(const QString& text)
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            bytes.append(static_cast<char>(c));
-            continue;
-        }
-        char byte = '?';
-        for (std::size_t k = 0; k < HighControls.size(); ++k)
-            if (HighControls[k] == c) {
-                byte = static_cast<char>(0x80 + k);
-                break;
-            }
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+        const auto byte = ByteOfChar(text.at(i).unicode());
+        if (!byte && IsSurrogatePairAt(text, i))
             ++i;  // one character outside the code page: one "?"
-        bytes.append(byte);
+        bytes.append(byte.value_or('?'));
     }
     return bytes;
+}
+
+QString FirstCharOutsideWindows1252(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!ByteOfChar(text.at(i).unicode()))
+            return text.mid(i, IsSurrogatePairAt(text, i) ? 2 : 1);
+    return {};
 }

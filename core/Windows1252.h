@@ -11,3 +11,7 @@ QString DecodeWindows1252(const QByteArray& bytes);
 
 // Characters that the code page cannot hold are written as "?".
 QByteArray EncodeWindows1252(const QString& text);
+
+// The first character of `text` that the code page cannot hold (both halves of a surrogate pair
+// when it is one), or "" when the code page holds every character.
+QString FirstCharOutsideWindows1252(const QString& text);

@@ -103,6 +103,8 @@ fDownload* fDownload::Open(int memberIndex)
 
 fDownload* fDownload::loaded() { return loadedWindow; }
 
+bool fDownload::Running() { return loadedWindow && loadedWindow->busy_; }
+
 void fDownload::unload()
 {
     // Deferred: the window unloads itself at the end of its own Load button.

@@ -32,6 +32,11 @@ public:
     static fDownload* Open(int memberIndex);
     static fDownload* loaded();  // the window when loaded, else nullptr
     static void unload();
+    // True while a download runs: from the press of Load to the end of its work. Its serial
+    // exchanges, waits and boxes let window events run, and it writes what the unit now holds
+    // into the member it downloads; nothing may change the open channel or its member table
+    // meanwhile.
+    static bool Running();
 
     ~fDownload() override;
 

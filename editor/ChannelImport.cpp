@@ -90,6 +90,9 @@ bool IsMemberName(const QString& name)
 
 void fMainAlone::MenuImport_Click()
 {
+    // Members are imported into an open channel only: a channel without a name has no file.
+    if (RefuseWithoutChannel() || !BeginChannelChange())
+        return;
     CommonDialog& dialog = *ui->CommonDialog;
     dialog.CancelError = true;
     dialog.DialogTitle = QStringLiteral("Import File");
@@ -130,10 +133,20 @@ void fMainAlone::MenuImport_Click()
 void fMainAlone::ImportUxFile(const QString& path, bool append)
 {
     const lns::Channel fallback = lns_.Channel;
+    const int modeBefore = ui->ComboIPMode->currentIndex();
+    QStringList leftOut;
     {
         const ImportRunning running;
-        if (!LoadLegacyChannelFile(path, append))
+        if (!LoadLegacyChannelFile(path, append, &leftOut))
             return;  // the reader has reported the error; the channel is as it was
+    }
+    if (ui->ComboIPMode->currentIndex() != modeBefore) {
+        // The file changed the IP mode: the change takes effect as a choice in the combo does
+        // (the central site, the members' target rules, the central entry kept for multicast).
+        // The reader has shown "<none>" quietly; the combo's handling starts from the central
+        // site the channel still holds.
+        SetCentralText(CurrentChannel.CentralMember);
+        ComboIPMode_Click();
     }
     if (IsPlugInMode()) {
         if (!ImportMembersToLns(fallback))
@@ -145,6 +158,13 @@ void fMainAlone::ImportUxFile(const QString& path, bool append)
         }
     }
     ::RefreshChannelView(*this, false);
+    leftOut.removeDuplicates();
+    if (!leftOut.isEmpty()) {
+        Beep();
+        MsgBox(QStringLiteral("The channel already holds members of these names; they were not imported: ")
+                   + leftOut.join(QStringLiteral(", ")),
+               MsgButtons::OK, QStringLiteral("Can Not Import Member"), MsgIcon::None, 1, this);
+    }
 }
 
 void fMainAlone::ImportUxpFileToLns(const QString& path)

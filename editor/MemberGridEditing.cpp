@@ -110,6 +110,11 @@ int MemberGridEditing::CurrentMember() const
     return row >= 1 && row <= MemberCount() ? row : 0;
 }
 
+int MemberGridEditing::EditedMember() const
+{
+    return editRow >= 1 && editRow <= MemberCount() ? editRow : 0;
+}
+
 void MemberGridEditing::Repaint()
 {
     frm.RefreshChannelView(false);
@@ -180,6 +185,7 @@ void MemberGridEditing::fg_StartEdit(int row, int col, bool& cancel)
         }
         // 3. Shown, with the focus.
         activeEditor = editor;
+        editRow = row;
         editor->show();
         editor->raise();
         editor->setFocus(Qt::OtherFocusReason);
@@ -222,7 +228,7 @@ void MemberGridEditing::fg_AfterEdit(int row, int col)
 // The right button selects the row under the pointer and opens the member popup.
 void MemberGridEditing::fg_RightMouseDown(int row, int col, const QPoint& globalPos)
 {
-    if (fg->Rows() <= 1)
+    if (fg->Rows() <= 1 || frm.RefuseWithoutChannel())
         return;
     fg->setFocus(Qt::MouseFocusReason);
     if (row >= 1 && col >= 0)
@@ -242,8 +248,13 @@ void MemberGridEditing::fg_RightMouseDown(int row, int col, const QPoint& global
 
 void MemberGridEditing::fg_DblClick()
 {
-    if (fg->Col() == ColName)
-        emit DownloadCommand();
+    if (fg->Col() != ColName)
+        return;
+    // Members while no channel is open (imported into none) are refused; an empty grid leaves
+    // it to the command.
+    if (fg->Rows() > 1 && frm.RefuseWithoutChannel())
+        return;
+    emit DownloadCommand();
 }
 
 // ---- the editors -----------------------------------------------------------------------------
@@ -278,17 +289,36 @@ bool MemberGridEditing::eventFilter(QObject* watched, QEvent* event)
 
 void MemberGridEditing::Editor_Validate(QWidget* editor, bool& cancel)
 {
-    bool valid = true;
-    if (editor == ipHostBox || editor == ipGatewayBox)
-        valid = static_cast<IpBoxLarge*>(editor)->ValidEntery();
-    else if (editor == ipSubCombo)
-        valid = ipSubCombo->ValidEntery();
-    else if (editor == hbCombo)
-        valid = hbCombo->ValidEntery();
-    if (valid)
+    if (EditorEntryValid(editor))
         HideEditor();
     else
         cancel = true;
+}
+
+// The editor's own check: a valid changed entry raises its NewIp or NewHb, an invalid one is
+// explained in the editor's box.
+bool MemberGridEditing::EditorEntryValid(QWidget* editor)
+{
+    if (editor == ipHostBox || editor == ipGatewayBox)
+        return static_cast<IpBoxLarge*>(editor)->ValidEntery();
+    if (editor == ipSubCombo)
+        return ipSubCombo->ValidEntery();
+    if (editor == hbCombo)
+        return hbCombo->ValidEntery();
+    return true;
+}
+
+void MemberGridEditing::CloseEditor()
+{
+    QWidget* editor = activeEditor;
+    if (!editor)
+        return;
+    activeEditor = nullptr;  // closed here: the focus moving away is no leaving to validate
+    EditorEntryValid(editor);
+    // The focus goes to the grid before the editor hides, so that it does not wander on.
+    if (Contains(editor, QApplication::focusWidget()))
+        fg->setFocus(Qt::OtherFocusReason);
+    editor->hide();
 }
 
 void MemberGridEditing::HideEditor()
@@ -315,7 +345,7 @@ void MemberGridEditing::Editor_TabClick(qint16 bestFit)
 
 void MemberGridEditing::IpHostBox_NewIp()
 {
-    const int r = CurrentMember();
+    const int r = EditedMember();
     if (r == 0)
         return;
     ChannelRecord& ch = CurrentChannel;
@@ -334,7 +364,7 @@ void MemberGridEditing::IpHostBox_NewIp()
 
 void MemberGridEditing::IpSubCombo_NewIp()
 {
-    if (const int r = CurrentMember()) {
+    if (const int r = EditedMember()) {
         CurrentChannel.Members[r].SubnetMask = ParseIp(ipSubCombo->IpValue()).value_or(IpAddress{});
         CurrentChannel.Members[r].RowBits |= RowBit::SubnetMask;
         Repaint();
@@ -343,7 +373,7 @@ void MemberGridEditing::IpSubCombo_NewIp()
 
 void MemberGridEditing::IpGatewayBox_NewIp()
 {
-    if (const int r = CurrentMember()) {
+    if (const int r = EditedMember()) {
         CurrentChannel.Members[r].Gateway = ParseIp(ipGatewayBox->IpValue()).value_or(IpAddress{});
         CurrentChannel.Members[r].RowBits |= RowBit::Gateway;
         Repaint();
@@ -352,7 +382,7 @@ void MemberGridEditing::IpGatewayBox_NewIp()
 
 void MemberGridEditing::HbCombo_NewHb()
 {
-    if (const int r = CurrentMember()) {
+    if (const int r = EditedMember()) {
         CurrentChannel.Members[r].MacRefresh = hbCombo->Value();
         CurrentChannel.Members[r].RowBits |= RowBit::MacRefresh;
         Repaint();
@@ -363,6 +393,8 @@ void MemberGridEditing::HbCombo_NewHb()
 
 void MemberGridEditing::bAddMember_Click()
 {
+    if (frm.RefuseWithoutChannel() || !frm.BeginChannelChange())
+        return;
     // The member table has 96 slots.
     if (CurrentChannel.MemberCount >= MaxMembers) {
         Beep();
@@ -376,6 +408,8 @@ void MemberGridEditing::bAddMember_Click()
 
 void MemberGridEditing::MenuRename_Click()
 {
+    if (frm.RefuseWithoutChannel() || !frm.BeginChannelChange())
+        return;
     if (CurrentMember() == 0)
         return;  // no member on the current row
     fRename dialog(CurrentMember(), &frm);
@@ -387,6 +421,8 @@ void MemberGridEditing::MenuRename_Click()
 // when the channel is saved.
 void MemberGridEditing::MenuSDeleteMember_Click()
 {
+    if (frm.RefuseWithoutChannel() || !frm.BeginChannelChange())
+        return;
     ChannelRecord& ch = CurrentChannel;
     // 1. The block: from the lower to the higher of the current row and the selection's end,
     //    as far as it shows members.

@@ -36,6 +36,10 @@ public:
 
     // The editor laid over a cell while an edit runs, or nullptr.
     QWidget* ActiveEditor() const { return activeEditor; }
+    // Closes the open editor as leaving its cell does: its own check stores a valid changed entry
+    // into the member it was opened on; an invalid entry, once the editor has said why, is
+    // dropped. Nothing happens without an open editor.
+    void CloseEditor();
 
 public slots:
     // Member commands (disabled in plug-in mode, where the members are the channel's devices).
@@ -61,6 +65,7 @@ private:
 
     // Editor events.
     void Editor_Validate(QWidget* editor, bool& cancel);
+    bool EditorEntryValid(QWidget* editor);
     void Editor_TabClick(qint16 bestFit);
     void IpHostBox_NewIp();
     void IpSubCombo_NewIp();
@@ -73,6 +78,7 @@ private:
     void HideEditor();
     void RebuildCentralCombo();
     int CurrentMember() const;  // the grid's current row when it shows a member, else 0
+    int EditedMember() const;   // the member the editor was opened on, when still a member, else 0
     void Repaint();
 
     fMainAlone& frm;
@@ -82,6 +88,7 @@ private:
     IpBoxLarge* ipGatewayBox = nullptr;
     HbCombo* hbCombo = nullptr;
     QPointer<QWidget> activeEditor;
+    int editRow = 0;  // the row the last editor was opened on
     bool swallowPress = false;  // the mouse press that tried to leave an invalid entry
     GridRowProvider previousRowProvider;
 };

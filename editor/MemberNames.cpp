@@ -1,5 +1,6 @@
 #include "editor/MemberNames.h"
 
+#include "core/ChannelFile.h"
 #include "core/Globals.h"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ bool IsDuplicateMemberName(const QString& name, int exceptIndex)
 
 QString MemberNameRefusal(const QString& name)
 {
-    // The channel file cuts a member name at its first "," (the member number follows it) and
-    // at its first ";" (a remark follows it): such a name would come back changed.
-    if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char(';')))
-        return QStringLiteral("A Member Name can not contain \",\" or \";\".");
-    // A line break or another control character would split or spoil the member's line.
-    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-        return QStringLiteral("A Member Name can not contain a line break, a tab or another control character.");
-    return {};
+    // The channel file's own rule: the name must come back from the file as it was typed.
+    return MemberNameProblem(name);
 }

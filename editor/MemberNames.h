@@ -12,7 +12,8 @@
 bool IsDuplicateMemberName(const QString& name, int exceptIndex = 0);
 
 // Why a typed name cannot be stored, or an empty text when it can (the empty name and duplicates
-// are the dialogs' own tests).
+// are the dialogs' own tests). The dialogs trim the typed text first: blanks around a name are
+// easily typed and never seen, and the channel file drops a final blank of the central site.
 QString MemberNameRefusal(const QString& name);
 
 // Title of the boxes that refuse a name or a member.

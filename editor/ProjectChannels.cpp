@@ -84,7 +84,19 @@ QString fMainAlone::ChannelFilePath(const QString& name)
 
 bool fMainAlone::SaveCurrentChannelFile()
 {
+    if (RefuseWithoutChannel())
+        return false;
     return SaveChannelFile(ChannelFilePath(CurrentChannel.Name));
+}
+
+bool fMainAlone::RefuseWithoutChannel()
+{
+    if (IsPlugInMode() || !CurrentChannel.Name.isEmpty())
+        return false;
+    Beep();
+    MsgBox(QStringLiteral("No channel is open. Choose a channel in the list or create one with New Channel."),
+           MsgButtons::OK, QStringLiteral("Notice!"), MsgIcon::None, 1, this);
+    return true;
 }
 
 bool fMainAlone::ValidateCentralSite(const QString& title)
@@ -127,6 +139,8 @@ void fMainAlone::OpenProjectAtStart()
 
 void fMainAlone::SelectProjectDir_Click()
 {
+    if (!BeginChannelChange())
+        return;
     const FlagGuard skip(SkipChannelSelect);
     const QString oldDir = ProjectDir;
     fSelectProjectDir::unload();
@@ -145,6 +159,10 @@ void fMainAlone::SelectProjectDir_Click()
                 return;
         }
     }
+    // The old channel is settled, saved or its edits dropped: no second question comes for it,
+    // and nothing of it, not even its name, may be saved into the new directory.
+    CurrentChannel.Name.clear();
+    CurrentChannel.Changed = 0;
     SetNewChannelDefaults();
     ::ClearGrid(*this);
     if (ui->ComboCChannel->count() > 0) {
@@ -160,6 +178,8 @@ void fMainAlone::SelectProjectDir_Click()
 
 void fMainAlone::mChannel_Click()
 {
+    if (!BeginChannelChange())
+        return;
     const FlagGuard skip(SkipChannelSelect);
     if (CurrentChannel.Changed == 1) {
         if (MsgBox(SaveQuestion(), MsgButtons::YesNo, QStringLiteral("File"), MsgIcon::None, 1, this) == MsgResult::Yes) {
@@ -211,6 +231,8 @@ void fMainAlone::MenuSSaveAs_Click()
 
 void fMainAlone::MenuExport_Click()
 {
+    if (RefuseWithoutChannel())
+        return;
     if (!ValidateCentralSite(QStringLiteral("Can Not Export"))) {
         ui->ComboIPCentral->setFocus();
         return;
@@ -232,6 +254,8 @@ void fMainAlone::MenuExport_Click()
 
 void fMainAlone::MenuSReload_Click()
 {
+    if (!BeginChannelChange())
+        return;
     if (IsPlugInMode()) {
         SelectChannel(false);
         return;
@@ -261,6 +285,10 @@ void fMainAlone::SelectChannel(bool askToSave)
     const QString selected = ui->ComboCChannel->currentText();
     if (askToSave && selected == CurrentChannel.Name)
         return;
+    if (!BeginChannelChange()) {
+        SelectChannelEntry(CurrentChannel.Name);
+        return;
+    }
     if (askToSave && CurrentChannel.Changed == 1) {
         const MsgResult answer = MsgBox(SaveQuestion(), MsgButtons::YesNoCancel, QStringLiteral("Update"),
                                         MsgIcon::None, 1, this);

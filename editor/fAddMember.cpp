@@ -25,7 +25,7 @@ fAddMember::~fAddMember() = default;
 
 void fAddMember::OKButton_Click()
 {
-    const QString name = ui->TextMember->text();
+    const QString name = ui->TextMember->text().trimmed();
     if (name.isEmpty()) {
         MsgBox(QStringLiteral("Member Name Not Specified!"), MsgButtons::OK, NoticeTitle, MsgIcon::None, 1, this);
         ui->TextMember->setFocus();

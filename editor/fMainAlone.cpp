@@ -50,6 +50,8 @@ fMainAlone::ExitHook& exitHook()
 
 bool ending = false;  // EndPlugIn is running
 
+const QString DownloadRunningTitle = QStringLiteral("Download Running");
+
 // Closes an LNS object that reports itself open; a failing close is of no further interest
 // while the program ends.
 template <class T> void CloseIfOpen(T& object)
@@ -314,6 +316,15 @@ void fMainAlone::closeEvent(QCloseEvent* event)
 void fMainAlone::Form_Unload(bool& cancel)
 {
     cancel = false;
+    // A running download still writes into the channel and holds the serial port: it ends first.
+    // The end of the process (EndPlugIn) is not held up by it.
+    if (!ending && fDownload::Running()) {
+        Beep();
+        MsgBox(QStringLiteral("A download is running. Cancel the download first, then close the window."), MsgButtons::OK,
+               DownloadRunningTitle, MsgIcon::None, 1, this);
+        cancel = true;
+        return;
+    }
     // 1. The save question, for a visible window with unsaved edits.
     if (CurrentChannel.Changed == 1 && isVisible()) {
         const MsgResult answer = MsgBox(QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name,
@@ -419,6 +430,21 @@ void fMainAlone::AskToSaveBeforeEnd()
     }
     // Cancel cannot keep the process: it ends as after No.
     CurrentChannel.Changed = 0;
+}
+
+// ---- changes of the channel ---------------------------------------------------------------------
+
+bool fMainAlone::BeginChannelChange()
+{
+    if (fDownload::Running()) {
+        Beep();
+        MsgBox(QStringLiteral("A download is running. Wait until it ends, or cancel it, and try again."), MsgButtons::OK,
+               DownloadRunningTitle, MsgIcon::None, 1, this);
+        return false;
+    }
+    if (auto* editing = findChild<MemberGridEditing*>())
+        editing->CloseEditor();
+    return true;
 }
 
 // ---- menu commands ---------------------------------------------------------------------------

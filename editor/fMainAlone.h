@@ -87,6 +87,13 @@ public:
     QMenu* MenuPopup() const;
     QAction* menuAction(const char* name) const;  // a menu item by its name ("MenuSWink", ...)
 
+    // Every command that changes the open channel or its member table asks this first. While a
+    // download runs (it writes its result into the member it downloads) the command is refused
+    // with a box saying so: false. Otherwise an open cell editor of the member grid is closed as
+    // leaving its cell closes it (a valid entry stored into its member, an invalid one dropped),
+    // and true.
+    bool BeginChannelChange();
+
     // ---- channel files in the project directory (ProjectChannels.cpp) ----
     // True when the central site is "<none>" or names a member; otherwise a beep and
     // "Central Site is not a vaild Name" under the given title, and false.
@@ -95,6 +102,10 @@ public:
     void SelectChannel(bool askToSave);
     // The channel file of a channel name in the project directory.
     static QString ChannelFilePath(const QString& name);
+    // Stand-alone mode with no channel open (no name: none was chosen or created, or its file
+    // could not be read): a box saying so, and true. Nothing is added to such a channel and
+    // nothing is written under an empty name.
+    bool RefuseWithoutChannel();
 
     // ---- import of channel files (ChannelImport.cpp) ----
     // Imports an older channel file: its members follow the existing ones with `append`, else

@@ -69,7 +69,9 @@ void fNewChannel::Form_Load()
 
 void fNewChannel::OKButton_Click()
 {
-    const QString name = ui->TextChannel->text();
+    // The name is the file's name and the channel list's entry: blanks around it would not come
+    // back from the file, so they are no part of it.
+    const QString name = ui->TextChannel->text().trimmed();
     if (name.isEmpty()) {
         MsgBox(QStringLiteral("Must Specify Channel Name!"), MsgButtons::OK, NoticeTitle, MsgIcon::None, 1, this);
         return;

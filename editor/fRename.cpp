@@ -32,7 +32,7 @@ void fRename::Form_Load()
 
 void fRename::OKButton_Click()
 {
-    const QString name = ui->TextRename->text();
+    const QString name = ui->TextRename->text().trimmed();
     if (name.isEmpty()) {
         MsgBox(QStringLiteral("Must Specify Channel Name!"), MsgButtons::OK, NoticeTitle, MsgIcon::None, 1, this);
         reject();

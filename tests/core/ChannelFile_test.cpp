@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -458,6 +459,50 @@ TEST(ChannelFile, FailedSaveKeepsTheOldFile)
     // Each box says what the system said.
     EXPECT_EQ(boxes.boxes()[0].text, QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_EQ(boxes.boxes()[1].text, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+// The writer never writes what its reader would refuse or read back changed: the channel is not
+// saved at all, and the file there stays as it was.
+TEST(ChannelFile, WriterRefusesWhatTheFileCannotHoldAndKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    MsgBoxResponder boxes;
+    const QString path = dir.filePath("Hall East.uxp");
+    MakeSmallChannel();
+    ASSERT_TRUE(SaveChannelFile(path));
+    const QByteArray before = ReadBytes(path);
+
+    const struct {
+        const char* what;
+        std::function<void(ChannelRecord&)> change;
+        const char* reason;
+    } cases[] = {
+        {"channel name outside the code page", [](ChannelRecord& c) { c.Name = QString::fromUtf8("Łódź"); },
+         "\"Ł\": a channel file cannot hold this character"},
+        {"no channel name", [](ChannelRecord& c) { c.Name.clear(); }, "Channel name must not be empty."},
+        {"channel name with a path", [](ChannelRecord& c) { c.Name = "../Hall"; }, "Channel name must not contain"},
+        {"member name outside the code page", [](ChannelRecord& c) { c.Members[2].Name = QString::fromUtf8("Ωmega"); },
+         "Member 2: A Member Name can not contain \"Ω\""},
+        {"member name beyond the BMP", [](ChannelRecord& c) { c.Members[1].Name = QString::fromUtf8("Pump 😀"); },
+         "Member 1: A Member Name can not contain \"😀\""},
+        {"member name with a line break", [](ChannelRecord& c) { c.Members[1].Name = "a\r\nb"; },
+         "Member 1: A Member Name can not contain a line break"},
+        {"central site outside the code page", [](ChannelRecord& c) { c.CentralMember = QString::fromUtf8("Σigma"); },
+         "The central site contains \"Σ\", a character a channel file cannot hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        MakeSmallChannel();
+        c.change(CurrentChannel);
+        EXPECT_FALSE(SaveChannelFile(path));
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "File Error");
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(QString::fromUtf8(c.reason))) << boxes.boxes()[0].text.toStdString();
+        EXPECT_EQ(boxes.beeps(), 1);
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Hall East.uxp"});
+    }
 }
 
 TEST(ChannelFile, Windows1252CodePage)

@@ -4,6 +4,7 @@
 #include "tests/editor/MainWindowFixture.h"
 
 #include "core/Addresses.h"
+#include "core/CfgImage.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "platform/ui/Environment.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -190,6 +192,104 @@ TEST_F(ChannelImport, StandAloneRefusesAFileThatWouldTakeTheTablePast96Whole)
     EXPECT_EQ(CurrentChannel.MemberCount, 96);
     EXPECT_EQ(CurrentChannel.Members[96].Name, "member94");
     EXPECT_EQ(w.fg()->TextMatrix(96, 0), "member94");
+}
+
+TEST_F(ChannelImport, StandAloneLeavesOutMembersWhoseNamesTheChannelHoldsAndSaysWhich)
+{
+    fMainAlone& w = startStandAlone();
+    // A name the file repeats (in other case) is left out with the gateway line that follows it.
+    const QString path = writeFile(QStringLiteral("twice.ux"),
+                                   "member1:10.1.0.1\r\nmember2:10.1.0.2\r\ngateway:10.1.0.254\r\n"
+                                   "MEMBER1:10.1.0.9\r\ngateway:10.9.9.9\r\n");
+    const struct {
+        const char* round;
+        QString leftOut;
+    } rounds[] = {
+        {"first import", QStringLiteral("member1")},
+        {"the same file again", QStringLiteral("member1, member2")},
+    };
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.round);
+        boxes.clear();
+        import(w, path);
+        EXPECT_EQ(MemberNames(), (QStringList{"M1", "M2", "member1", "member2"}));
+        EXPECT_EQ(GridNames(w), MemberNames());
+        EXPECT_EQ(CurrentChannel.Members[3].HostIp, MakeIp(10, 1, 0, 1));
+        EXPECT_EQ(CurrentChannel.Members[4].Gateway, MakeIp(10, 1, 0, 254));
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Can Not Import Member");
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  "The channel already holds members of these names; they were not imported: " + r.leftOut);
+        EXPECT_EQ(boxes.boxes()[0].owner, &w);
+    }
+    EXPECT_EQ(w.ComboIPCentral()->count(), 5) << "<none> and each member once";
+}
+
+TEST_F(ChannelImport, AnImportThatChangesTheIpModeActsAsTheModeCombo)
+{
+    // A unicast channel with central site M2 switched to multicast, once in the combo and once by
+    // importing a file that says so: the same record, the same saved file, the same images.
+    writeChannel(QStringLiteral("Alpha"), 3, IpModeCode::UnicastReplicated, QStringLiteral("M2"));
+    fMainAlone& w = loadStandAlone();
+    const QString path = writeFile(QStringLiteral("multi.ux"), "ipmode:multicast\r\n");
+    const QString file = channelPath(QStringLiteral("Alpha"));
+    const auto readFile = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Result {
+        ChannelRecord record;
+        std::vector<UnitConfigImage::Bytes> images;
+        std::int16_t savedCentralIndex = 0;
+        QByteArray saved;
+        QString centralAfterUnicast;
+    };
+    const auto result = [&] {
+        Result r;
+        EXPECT_FALSE(w.ComboIPCentral()->isEnabled());
+        EXPECT_EQ(w.ComboIPCentral()->currentText(), NoCentralMember);
+        r.record = CurrentChannel;
+        for (int n = 1; n <= CurrentChannel.MemberCount; ++n) {
+            BuildMemberCfgImage(n);
+            r.images.push_back(CfgImage.ToBytes());
+        }
+        r.savedCentralIndex = w.SavedCentralIndex;
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        r.saved = readFile();
+        // Back to unicast in the combo: the central site chosen before comes back.
+        w.ComboIPMode()->setFocus();
+        QTest::keyClick(w.ComboIPMode(), Qt::Key_Up);
+        r.centralAfterUnicast = CurrentChannel.CentralMember;
+        return r;
+    };
+
+    w.ComboIPMode()->setFocus();
+    QTest::keyClick(w.ComboIPMode(), Qt::Key_Down);
+    ASSERT_EQ(w.ComboIPMode()->currentIndex(), 1);
+    const Result byCombo = result();
+
+    writeChannel(QStringLiteral("Alpha"), 3, IpModeCode::UnicastReplicated, QStringLiteral("M2"));
+    w.menuAction("MenuSReload")->trigger();
+    w.SavedCentralIndex = 0;  // nothing carried over from the first round
+    ASSERT_EQ(CurrentChannel.CentralMember, "M2");
+    import(w, path);
+    ASSERT_EQ(w.ComboIPMode()->currentIndex(), 1);
+    const Result byImport = result();
+
+    EXPECT_EQ(byImport.record.IpMode, static_cast<std::uint8_t>(IpModeCode::Multicast));
+    EXPECT_EQ(byImport.record.CentralMember, NoCentralMember);
+    EXPECT_EQ(byImport.record.CentralMember, byCombo.record.CentralMember);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(byImport.record.Members[n].Targets, 0) << n;
+        EXPECT_EQ(byImport.record.Members[n].Targets, byCombo.record.Members[n].Targets) << n;
+    }
+    EXPECT_EQ(byImport.record.ChangeBits, byCombo.record.ChangeBits);
+    EXPECT_EQ(byImport.images, byCombo.images);
+    EXPECT_EQ(byImport.savedCentralIndex, byCombo.savedCentralIndex);
+    EXPECT_TRUE(byImport.saved.contains("CentralMember:<none>"));
+    EXPECT_EQ(byImport.saved, byCombo.saved);
+    EXPECT_EQ(byCombo.centralAfterUnicast, "M2");
+    EXPECT_EQ(byImport.centralAfterUnicast, byCombo.centralAfterUnicast);
 }
 
 namespace {

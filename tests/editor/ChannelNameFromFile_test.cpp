@@ -3,6 +3,7 @@
 
 #include "tests/editor/MainWindowFixture.h"
 
+#include "core/Addresses.h"
 #include "core/Globals.h"
 
 #include <QApplication>
@@ -57,3 +58,71 @@ TEST_F(ChannelNameFromFile, NameThatLeavesTheProjectDirectoryIsRefusedWhenSelect
 }
 
 }  // namespace
+
+// A file that stores no channel name is the channel the list names it; the channel open before
+// lends it nothing, so a save writes its own file and leaves the other channel's alone.
+TEST_F(ChannelNameFromFile, FileWithoutAStoredNameTakesTheNameTheListShows)
+{
+    writeChannel("Alpha", 2, IpModeCode::UnicastReplicated, "M2");
+    const QByteArray members = "GlobalIPMask:255 . 255 . 0 . 0\r\n\r\n"
+                               "Member:B1,1\r\nMemberIP:10 . 1 . 0 . 1,1\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray header;
+    } cases[] = {
+        {"Beta", {}},                    // no "Channel:" line
+        {"Gamma", "Channel:\r\n"},       // an empty one
+        {"Delta", "Channel:   \r\n"},    // blanks only
+    };
+    for (const auto& c : cases) {
+        QFile file(channelPath(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.header + members);
+    }
+    const QByteArray alpha = [this] {
+        QFile file(channelPath("Alpha"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    fMainAlone& w = loadStandAlone();
+    QApplication::setActiveWindow(&w);
+    QComboBox* channels = w.ComboCChannel();
+    ASSERT_EQ(channels->currentText(), "Alpha");
+    ASSERT_EQ(CurrentChannel.CentralMember, "M2");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        channels->setFocus();
+        QTest::keyClick(channels, Qt::Key_Home);  // Alpha, the channel with a central site
+        ASSERT_EQ(CurrentChannel.Name, "Alpha");
+        ASSERT_EQ(CurrentChannel.IpMode, 3);
+        for (int down = channels->findText(name); down > 0; --down)
+            QTest::keyClick(channels, Qt::Key_Down);
+
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_EQ(CurrentChannel.Name, name);
+        EXPECT_EQ(channels->currentText(), name);
+        EXPECT_EQ(CurrentChannel.GlobalIpMask, MakeIp(255, 255, 0, 0));
+        // The values the file leaves out are a new channel's, not Alpha's.
+        EXPECT_EQ(CurrentChannel.IpMode, 2);
+        EXPECT_EQ(CurrentChannel.CentralMember, "<none>");
+        EXPECT_EQ(CurrentChannel.MulticastIp, MakeIp(224, 0, 1, 16));
+        EXPECT_FALSE(w.ComboIPCentral()->isEnabled());
+        ASSERT_EQ(CurrentChannel.MemberCount, 1);
+        EXPECT_EQ(CurrentChannel.Members[1].Name, "B1");
+
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        EXPECT_EQ(CurrentChannel.Changed, 0);
+        QFile saved(channelPath(name));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        EXPECT_TRUE(bytes.startsWith("Channel:" + name.toLatin1() + "\r\n")) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains("CentralMember:<none>\r\n"));
+        EXPECT_TRUE(bytes.contains("Member:B1,1\r\n"));
+        QFile alphaFile(channelPath("Alpha"));
+        ASSERT_TRUE(alphaFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(alphaFile.readAll(), alpha);
+    }
+    EXPECT_EQ(QDir(projectDir()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"Alpha.uxp", "Beta.uxp", "Delta.uxp", "Gamma.uxp"}));
+}

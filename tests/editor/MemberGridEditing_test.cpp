@@ -12,12 +12,15 @@
 #include "editor/IpBoxLarge.h"
 #include "editor/MemberGridEditing.h"
 #include "editor/fAddMember.h"
+#include "editor/fNewChannel.h"
+#include "editor/fSelectProjectDir.h"
 #include "platform/ui/FlexGrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -528,4 +531,112 @@ TEST_F(GridEditing, RoundTripAddThreeTypeTheirAddressesSaveAndReload)
     EXPECT_EQ(grid(w).TextMatrix(1, ColMacRefresh), QStringLiteral(" 45 Seconds"));
     EXPECT_EQ(CurrentChannel.Members[3].HostIp, MakeIp(10, 20, 30, 40));
     EXPECT_EQ(CurrentChannel.Members[1].MacRefresh, 45);
+}
+
+TEST_F(GridEditing, AnOpenEditorIsClosedIntoItsOwnMemberBeforeACommandChangesTheChannel)
+{
+    // Member 2's host address typed as 10.0.0.77, its editor still open, when a menu command
+    // that changes the channel runs: the address goes to Chan's member 2 first, as leaving the
+    // cell would store it, and no editor is left over the channel that follows.
+    const QString other = projectDir() + QStringLiteral("/../other");
+    QDir().mkpath(other);
+    MakeChannel(QStringLiteral("Other"), 3, IpModeCode::UnicastReplicated, NoCentralMember);
+    ASSERT_TRUE(SaveChannelFile(other + QStringLiteral("/Other.uxp")));
+    QFile legacy(projectDir() + QStringLiteral("/more.ux"));
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write("member9:10.0.0.9\r\n");
+    legacy.close();
+
+    const QByteArray storedInChan = "MemberIP:10 . 0 . 0 . 77,2";
+    const struct {
+        const char* what;
+        std::function<void(fMainAlone&)> run;
+        const char* channelAfter;
+        IpAddress member2After;  // the channel's member 2 after the command (0.0.0.0: no member 2)
+    } cases[] = {
+        {"Set Project Directory",
+         [&](fMainAlone& w) {
+             boxes.answer(MsgResult::Yes);  // save Chan
+             OnNextModal("fSelectProjectDir", [other](QDialog& dialog) {
+                 auto& chooser = static_cast<fSelectProjectDir&>(dialog);
+                 chooser.setDir1Path(QDir(other).absolutePath());
+                 chooser.OkBtn_Click();
+             });
+             w.menuAction("SelectProjectDir")->trigger();
+         },
+         "Other", MakeIp(10, 0, 0, 2)},
+        {"New Channel",
+         [&](fMainAlone& w) {
+             boxes.answer(MsgResult::Yes);  // save Chan
+             OnNextModal("fNewChannel", [](QDialog& dialog) {
+                 dialog.findChild<QLineEdit*>(QStringLiteral("TextChannel"))->setText(QStringLiteral("Fresh"));
+                 QMetaObject::invokeMethod(&dialog, "OKButton_Click");
+             });
+             w.menuAction("mChannel")->trigger();
+         },
+         "Fresh", IpAddress{}},
+        {"Import",
+         [&](fMainAlone& w) {
+             fileDialogs.answer(projectDir() + QStringLiteral("/more.ux"));
+             w.menuAction("MenuImport")->trigger();
+         },
+         "Chan", MakeIp(10, 0, 0, 77)},
+        {"Reload", [](fMainAlone& w) { w.menuAction("MenuSReload")->trigger(); }, "Chan",
+         MakeIp(10, 0, 0, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeChannel(QStringLiteral("Chan"), 3);
+        fMainAlone& w = loadStandAlone();
+        activate(w);
+        boxes.clear();
+        select(w, 2, ColHost);
+        TypeKeys(QStringLiteral("10.0.0.77"));
+        ASSERT_TRUE(hostBox(w).isVisible());
+
+        c.run(w);
+        EXPECT_FALSE(hostBox(w).isVisible());
+        EXPECT_FALSE(hostBox(w).isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(CurrentChannel.Name, QString::fromLatin1(c.channelAfter));
+        const auto member2 = [] {
+            return CurrentChannel.MemberCount >= 2 ? CurrentChannel.Members[2].HostIp : IpAddress{};
+        };
+        EXPECT_EQ(member2(), c.member2After);
+        if (QString::fromLatin1(c.channelAfter) != QStringLiteral("Chan")) {
+            QFile saved(channelPath(QStringLiteral("Chan")));
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(saved.readAll().contains(storedInChan));
+        }
+        // Moving on in the window stores nothing more.
+        const std::uint8_t changed = CurrentChannel.Changed;
+        w.ComboCChannel()->setFocus();
+        EXPECT_EQ(member2(), c.member2After);
+        EXPECT_EQ(CurrentChannel.Changed, changed);
+        for (const MsgBoxRecord& box : boxes.boxes())
+            EXPECT_NE(box.title, QStringLiteral("Invalid IP"));
+        CurrentChannel.Changed = 0;
+        fMainAlone::unload();
+        FlushDeletes();
+        ProjectDir = projectDir() + QLatin1Char('/');
+    }
+}
+
+TEST_F(GridEditing, AnInvalidEntryOfAnOpenEditorIsDroppedWhenACommandChangesTheChannel)
+{
+    fMainAlone& w = open(3);
+    select(w, 2, ColHost);
+    TypeKeys(QStringLiteral("10.0.0.1"));  // member 1's address
+    ASSERT_TRUE(hostBox(w).isVisible());
+    w.menuAction("MenuSReload")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("Invalid IP"));
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("This IP address has already been used!"));
+    EXPECT_FALSE(hostBox(w).isVisible());
+    EXPECT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 2));
+    EXPECT_EQ(grid(w).TextMatrix(2, ColHost), QStringLiteral("10 . 0 . 0 . 2"));
+    // Leaving afterwards neither asks again nor stores the refused address.
+    w.ComboCChannel()->setFocus();
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 2));
+    EXPECT_EQ(CurrentChannel.Changed, 0);
 }

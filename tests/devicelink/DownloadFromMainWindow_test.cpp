@@ -1,0 +1,245 @@
+// A serial download started from the main window, with the simulated unit's configuration mode
+// (tools/unitsim) answering over an in-memory port, while the user keeps using the main window:
+// the serial waits let its events run, and nothing that changes the open channel or its member
+// table may act until the download has written its result.
+
+#include "core/Addresses.h"
+#include "core/CfgImage.h"
+#include "core/Globals.h"
+#include "devicelink/fComm.h"
+#include "devicelink/fDownload.h"
+#include "devicelink/fDownloadStat.h"
+#include "editor/fMainAlone.h"
+#include "platform/ui/FlexGrid.h"
+#include "tests/devicelink/MemoryPort.h"
+#include "tests/editor/MainWindowFixture.h"
+#include "tools/unitsim/ConfigMode.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace {
+
+const MacAddress UnitMac{{0x00, 0x0A, 0x9E, 0x85, 0x12, 0x34}};
+
+IpAddress CrcOf(std::uint32_t crc)
+{
+    return IpAddress{{std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)}};
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// While it lives, any modal dialog that opens is closed at once: a command that should have
+// been refused must not leave the test waiting on its dialog.
+class CloseAnyModal {
+public:
+    CloseAnyModal()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++closed;
+                dialog->reject();
+            }
+        });
+        timer_.start(20);
+    }
+    int closed = 0;
+
+private:
+    QTimer timer_;
+};
+
+class DownloadFromMainWindow : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ResetLink();
+        SerialLink::SetDeviceResolver([](int n) { return QStringLiteral("/dev/memory%1").arg(n); });
+        port = &InstallMemoryPort();
+        unit = std::make_unique<ConfigMode>(std::vector<std::string>{"--mac", "00:0A:9E:85:12:34"});
+        port->Unit = [this](const QByteArray& w) {
+            const std::string answer = unit->receive(std::string_view(w.data(), size_t(w.size())));
+            // Once the host record has gone out, the user acts on the main window, whose events
+            // run while the link waits for the unit.
+            if (duringExchange && unit->framesTaken(1) == 1) {
+                QTimer::singleShot(0, std::exchange(duringExchange, nullptr));
+            }
+            return QByteArray::fromStdString(answer);
+        };
+        writeChannel(QStringLiteral("North"), 3);
+        writeChannel(QStringLiteral("South"), 3);
+    }
+    void TearDown() override
+    {
+        fDownload::unload();
+        fDownloadStat::unload();
+        fComm::Instance().StayAliveTmr.stop();
+        fComm::Instance().MSComm1.SetPortOpen(false);
+        SerialLink::SetDeviceResolver({});
+        MainWindowFixture::TearDown();
+    }
+
+    // The window on North, shown and active, COM1 chosen.
+    fMainAlone& open()
+    {
+        fMainAlone& w = loadStandAlone();
+        ComPortNumber = 1;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_EQ(CurrentChannel.Name, "North");
+        return w;
+    }
+
+    // A right click on the member's row, then "Down&Load" in the popup, then "Load".
+    static void download(fMainAlone& w, int row)
+    {
+        FlexGrid& grid = *w.fg();
+        const QPoint cell = grid.viewport()->mapFrom(&grid, grid.CellRect(row, 0).center());
+        QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell);
+        QMenu* popup = w.MenuPopup();
+        ASSERT_TRUE(popup->isVisible());
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(w.menuAction("MenuSDownload")).center());
+        fDownload* window = fDownload::loaded();
+        ASSERT_NE(window, nullptr);
+        QTest::mouseClick(window->GoButton(), Qt::LeftButton);
+    }
+
+    // Member 1 of North holds what the unit now holds.
+    void expectNorthMember1Downloaded() const
+    {
+        EXPECT_EQ(CurrentChannel.Name, "North");
+        EXPECT_EQ(CurrentChannel.MemberCount, 3);
+        const MemberRecord& m = CurrentChannel.Members[1];
+        EXPECT_EQ(m.Name, "M1");
+        EXPECT_EQ(m.Mac, UnitMac);
+        EXPECT_EQ(m.DownLoaded, 3);
+        EXPECT_EQ(m.UnitCrc, CrcOf(unit->eepromCrc()));
+        EXPECT_EQ(unit->framesTaken(7), 1) << "the unit stored its configuration";
+    }
+
+    QStringList downloadRunningBoxes() const
+    {
+        QStringList texts;
+        for (const MsgBoxRecord& box : boxes.boxes())
+            if (box.title == "Download Running")
+                texts << box.text;
+        return texts;
+    }
+
+    MemoryPort* port = nullptr;
+    std::unique_ptr<ConfigMode> unit;
+    std::function<void()> duringExchange;  // run once, in the link's wait after the host record
+};
+
+}  // namespace
+
+TEST_F(DownloadFromMainWindow, ChoosingAnotherChannelDuringTheExchangeIsRefusedAndTheResultGoesToTheMemberDownloaded)
+{
+    fMainAlone& w = open();
+    const QByteArray south = FileBytes(channelPath("South"));
+    bool tried = false;
+    duringExchange = [&] {
+        tried = true;
+        // The user picks South in the channel list.
+        w.ComboCChannel()->setFocus();
+        QTest::keyClick(w.ComboCChannel(), Qt::Key_Down);
+    };
+    download(w, 1);
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(fDownload::Running());
+    EXPECT_EQ(downloadRunningBoxes(), QStringList{"A download is running. Wait until it ends, or cancel it, and try again."});
+    expectNorthMember1Downloaded();
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "North");
+    EXPECT_EQ(w.fg()->TextMatrix(1, 0), "M1");
+
+    // Save writes North; South's file is as it was.
+    w.bSave()->click();
+    EXPECT_TRUE(FileBytes(channelPath("North")).contains("MacAddress:00:0A:9E:85:12:34,1"));
+    EXPECT_TRUE(FileBytes(channelPath("North")).contains("DownLoaded:3,1"));
+    EXPECT_EQ(FileBytes(channelPath("South")), south);
+
+    // Once the download has ended, the channel list works again.
+    boxes.clear();
+    w.ComboCChannel()->setFocus();
+    QTest::keyClick(w.ComboCChannel(), Qt::Key_Down);
+    EXPECT_TRUE(downloadRunningBoxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.Name, "South");
+}
+
+TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWaitsForTheDownload)
+{
+    const struct {
+        const char* what;
+        std::function<void(fMainAlone&)> act;
+    } cases[] = {
+        {"Set Project Directory", [](fMainAlone& w) { w.menuAction("SelectProjectDir")->trigger(); }},
+        {"New Channel", [](fMainAlone& w) { w.menuAction("mChannel")->trigger(); }},
+        {"Reload", [](fMainAlone& w) { w.menuAction("MenuSReload")->trigger(); }},
+        {"Import", [](fMainAlone& w) { w.menuAction("MenuImport")->trigger(); }},
+        {"Add Member", [](fMainAlone& w) { QTest::mouseClick(w.bAddMember(), Qt::LeftButton); }},
+        {"Rename Member", [](fMainAlone& w) { w.menuAction("MenuRename")->trigger(); }},
+        {"Delete Member", [](fMainAlone& w) { w.menuAction("MenuSDeleteMember")->trigger(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fMainAlone& w = open();
+        unit = std::make_unique<ConfigMode>(std::vector<std::string>{"--mac", "00:0A:9E:85:12:34"});
+        boxes.clear();
+        CloseAnyModal dialogs;
+        bool tried = false;
+        duringExchange = [&] {
+            tried = true;
+            c.act(w);
+        };
+        download(w, 1);
+        ASSERT_TRUE(tried);
+        EXPECT_EQ(downloadRunningBoxes().size(), 1);
+        EXPECT_EQ(dialogs.closed, 0) << "no dialog of the command opened";
+        EXPECT_TRUE(fileDialogs.requests().isEmpty());
+        expectNorthMember1Downloaded();
+        EXPECT_EQ(CurrentChannel.Members[2].Name, "M2");
+        CurrentChannel.Changed = 0;
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}
+
+TEST_F(DownloadFromMainWindow, ClosingTheWindowDuringADownloadAsksToCancelTheDownloadFirst)
+{
+    fMainAlone& w = open();
+    bool tried = false;
+    duringExchange = [&] {
+        tried = true;
+        w.close();
+    };
+    download(w, 1);
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(downloadRunningBoxes(), QStringList{"A download is running. Cancel the download first, then close the window."});
+    EXPECT_EQ(exits, 0);
+    ASSERT_TRUE(fMainAlone::isLoaded());
+    EXPECT_TRUE(w.isVisible());
+    expectNorthMember1Downloaded();
+
+    // Afterwards the window closes as usual, with the save question for the downloaded member.
+    boxes.clear();
+    boxes.answer(MsgResult::No);
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(exits, 1);
+}

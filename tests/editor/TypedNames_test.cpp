@@ -1,0 +1,201 @@
+// Names typed into the name dialogs of the stand-alone window (New Channel, Add New Member,
+// Rename Member) and what the channel file then holds: a name must come back from its file as
+// it was given, or be refused while it is typed.
+
+#include "tests/editor/MainWindowFixture.h"
+
+#include "core/Globals.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr int ColName = 0;
+
+class TypedNames : public MainWindowFixture {
+protected:
+    // A shown stand-alone window on the channel Alpha of two members M1, M2.
+    fMainAlone& open()
+    {
+        writeChannel(QStringLiteral("Alpha"), 2);
+        fMainAlone& w = loadStandAlone();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        boxes.clear();
+        return w;
+    }
+
+    // Types text as a keyboard does, one key per character; characters beyond Latin-1 too.
+    static void typeText(QWidget* box, const QString& text)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+            i += length - 1;
+        }
+    }
+
+    struct Outcome {
+        bool stayed = false;  // the dialog was still open after Enter
+    };
+
+    // Runs a name command: the dialog that opens gets `name` typed into its box and Enter; when
+    // it stays open, its Cancel button closes it.
+    static void nameCommand(const std::function<void()>& command, const char* dialogClass, const QString& name,
+                            Outcome& outcome)
+    {
+        OnNextModal(dialogClass, [name, &outcome](QDialog& dialog) {
+            auto* box = dialog.findChild<QLineEdit*>();
+            box->setFocus();
+            box->selectAll();
+            typeText(box, name);
+            QTest::keyClick(box, Qt::Key_Return);
+            outcome.stayed = dialog.isVisible();
+            if (outcome.stayed)
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+        });
+        command();
+    }
+
+    static void newChannel(fMainAlone& w, const QString& name, Outcome& outcome)
+    {
+        nameCommand([&w] { w.menuAction("mChannel")->trigger(); }, "fNewChannel", name, outcome);
+    }
+    static void addMember(fMainAlone& w, const QString& name, Outcome& outcome)
+    {
+        nameCommand([&w] { QTest::mouseClick(w.bAddMember(), Qt::LeftButton); }, "fAddMember", name, outcome);
+    }
+    // Rename Member on the member of `row`, chosen with a click on its name.
+    static void renameMember(fMainAlone& w, int row, const QString& name, Outcome& outcome)
+    {
+        FlexGrid& grid = *w.fg();
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.viewport()->mapFrom(&grid, grid.CellRect(row, ColName).center()));
+        nameCommand([&w] { w.menuAction("MenuRename")->trigger(); }, "fRename", name, outcome);
+    }
+
+    QStringList projectFiles() const { return QDir(projectDir()).entryList(QDir::Files | QDir::Hidden); }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QStringList memberNames()
+    {
+        QStringList names;
+        for (int n = 1; n <= CurrentChannel.MemberCount; ++n)
+            names << CurrentChannel.Members[n].Name;
+        return names;
+    }
+};
+
+}  // namespace
+
+// A channel file is Windows-1252 text: a character it cannot hold would come back as "?", which
+// makes a channel name unreadable and lets two member names become one.
+TEST_F(TypedNames, EveryNameDialogRefusesACharacterTheChannelFileCannotHold)
+{
+    fMainAlone& w = open();
+    const QByteArray alpha = fileBytes(channelPath("Alpha"));
+    for (const QString& name : {QStringLiteral("Łódź"), QStringLiteral("Ωmega"), QStringLiteral("Σigma"),
+                               QStringLiteral("Pump 😀")}) {
+        SCOPED_TRACE(name.toStdString());
+        struct Dialog {
+            const char* title;
+            std::function<void(Outcome&)> run;
+        };
+        const Dialog dialogs[] = {
+            {"New Channel", [&](Outcome& o) { newChannel(w, name, o); }},
+            {"Add New Member", [&](Outcome& o) { addMember(w, name, o); }},
+            {"Rename Member", [&](Outcome& o) { renameMember(w, 2, name, o); }},
+        };
+        for (const Dialog& dialog : dialogs) {
+            SCOPED_TRACE(dialog.title);
+            boxes.clear();
+            Outcome outcome;
+            dialog.run(outcome);
+            EXPECT_TRUE(outcome.stayed);
+            ASSERT_EQ(boxes.boxes().size(), 1);
+            EXPECT_EQ(boxes.boxes()[0].title, "Notice!");
+            EXPECT_TRUE(boxes.boxes()[0].text.contains("a channel file cannot hold this character"))
+                << boxes.boxes()[0].text.toStdString();
+            EXPECT_EQ(CurrentChannel.Name, "Alpha");
+            EXPECT_EQ(memberNames(), QStringList({"M1", "M2"}));
+            EXPECT_EQ(w.fg()->TextMatrix(2, ColName), "M2");
+            EXPECT_EQ(w.ComboCChannel()->currentText(), "Alpha");
+        }
+    }
+    EXPECT_EQ(projectFiles(), QStringList({"Alpha.uxp"}));
+    EXPECT_EQ(fileBytes(channelPath("Alpha")), alpha);
+}
+
+// The central site is typed freely; a save that cannot write it as it is writes nothing.
+TEST_F(TypedNames, SaveThatTheFileCannotHoldWholeFailsAndKeepsTheOldFileAndTheFlag)
+{
+    fMainAlone& w = open();
+    const QByteArray alpha = fileBytes(channelPath("Alpha"));
+    QLineEdit* central = w.ComboIPCentral()->lineEdit();
+    QTest::mouseClick(central, Qt::LeftButton);
+    central->selectAll();
+    typeText(central, QStringLiteral("Ωmega"));
+    ASSERT_EQ(CurrentChannel.CentralMember, "Ωmega");
+    ASSERT_EQ(CurrentChannel.Changed, 1);
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "File Error");
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("\"Ω\", a character a channel file cannot hold"))
+        << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(boxes.beeps(), 1);
+    EXPECT_EQ(fileBytes(channelPath("Alpha")), alpha);
+    EXPECT_EQ(projectFiles(), QStringList({"Alpha.uxp"}));
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_EQ(CurrentChannel.CentralMember, "Ωmega");
+}
+
+// The reader drops the blanks that end a value: a channel named with them would be listed under
+// one name and saved under another, and a central site so named would lose its member.
+TEST_F(TypedNames, BlanksAroundATypedNameAreNoPartOfIt)
+{
+    fMainAlone& w = open();
+    QStringList files{"Alpha.uxp"};
+    const struct {
+        const char* typed;
+        const char* name;
+    } channels[] = {{"Foo ", "Foo"}, {" Bar", "Bar"}, {"  Baz  ", "Baz"}};
+    for (const auto& c : channels) {
+        SCOPED_TRACE(c.typed);
+        Outcome outcome;
+        newChannel(w, QString::fromLatin1(c.typed), outcome);
+        EXPECT_FALSE(outcome.stayed);
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(CurrentChannel.Name, name);
+        EXPECT_EQ(w.ComboCChannel()->currentText(), name);
+        files << name + ".uxp";
+        files.sort();
+        EXPECT_EQ(projectFiles(), files);
+        EXPECT_TRUE(fileBytes(channelPath(name)).startsWith("Channel:" + name.toLatin1() + "\r\n"));
+    }
+
+    // The members of the last channel, named with blanks around.
+    Outcome outcome;
+    addMember(w, QStringLiteral(" Valve "), outcome);
+    addMember(w, QStringLiteral("Pump "), outcome);
+    renameMember(w, 1, QStringLiteral("  Gate"), outcome);
+    EXPECT_EQ(memberNames(), QStringList({"Gate", "Pump"}));
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColName), "Gate");
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    const QByteArray saved = fileBytes(channelPath("Baz"));
+    EXPECT_TRUE(saved.contains("Member:Gate,1\r\n"));
+    EXPECT_TRUE(saved.contains("Member:Pump,2\r\n"));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
