@@ -268,6 +268,7 @@ bool fMainAlone::ImportMembersToLns(const lns::Channel& fallback)
         ch.MemberCount = static_cast<std::int16_t>(slot);
         ch.Members[slot].ExpectedCrc = GetMemberCfgCrc(slot);
         ch.Members[slot].SyncStatus = GetMemberSyncStatus(slot, true);
+        NoteLnsValuesLoaded(ch.Members[slot]);  // what the unit answered belongs to the load
     }
 
     // 3. and 4.
