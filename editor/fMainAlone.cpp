@@ -409,8 +409,9 @@ void fMainAlone::AskToSaveBeforeEnd()
 {
     if (CurrentChannel.Changed != 1 || !isVisible())
         return;
+    // Yes or No only: the process ends whatever the answer, so there is nothing to cancel.
     const MsgResult answer = MsgBox(QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name,
-                                    MsgButtons::YesNoCancel, QStringLiteral("Update"), MsgIcon::None, 1, this);
+                                    MsgButtons::YesNo, QStringLiteral("Update"), MsgIcon::None, 1, this);
     const auto notSaved = [this] {
         Beep();
         MsgBox(QStringLiteral("The changes to Channel: ") + CurrentChannel.Name + QStringLiteral(" were not saved. The program ends."),
@@ -428,7 +429,6 @@ void fMainAlone::AskToSaveBeforeEnd()
             notSaved();
         }
     }
-    // Cancel cannot keep the process: it ends as after No.
     CurrentChannel.Changed = 0;
 }
 

@@ -642,6 +642,7 @@ TEST_F(LnsChannel, ReleaseWithUnsavedEditsAsksToSaveWhileLnsIsOpenAndThenEnds)
         ASSERT_FALSE(boxes.boxes().isEmpty());
         EXPECT_EQ(boxes.boxes()[0].title, "Update");
         EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Hall");
+        EXPECT_EQ(boxes.boxes()[0].buttons, MsgButtons::YesNo);
         const QJsonObject d = dump();
         EXPECT_EQ(Texts(Records(d, "channels", "Hall").value("ORU_ETHER_CHANNEL")),
                   (QStringList{"255 . 255 . 255 . 0", "224 . 0 . 1 . 16", "1,<none>"}));
