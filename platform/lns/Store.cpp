@@ -53,6 +53,9 @@ const char* const SchemaStatements[] = {
     "CREATE INDEX IF NOT EXISTS routers_unit ON routers(unit_id, pos)",
     "CREATE INDEX IF NOT EXISTS devices_channel ON devices(channel_id, pos)",
     "CREATE INDEX IF NOT EXISTS devices_subsystem ON devices(subsystem_id, pos)",
+    // A walk of the topology asks for the routers on one channel.
+    "CREATE INDEX IF NOT EXISTS routers_near_channel ON routers(near_channel)",
+    "CREATE INDEX IF NOT EXISTS routers_far_channel ON routers(far_channel)",
     "CREATE TABLE IF NOT EXISTS compapps (id INTEGER PRIMARY KEY, owner_kind TEXT NOT NULL, owner_id INTEGER NOT NULL,"
     " name TEXT NOT NULL, program_identifier TEXT NOT NULL, object_type INTEGER NOT NULL, command INTEGER NOT NULL,"
     " description TEXT NOT NULL, version TEXT NOT NULL, manufacturer TEXT NOT NULL, default_action INTEGER NOT NULL)",
@@ -72,6 +75,7 @@ Store::Store(QString path, QString folder, ObjectServer* server, bool create)
 Store::~Store()
 {
     prepared_.clear();
+    ids_.clear();
     for (const QString& name : connections_) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -82,10 +86,14 @@ Store::~Store()
     }
 }
 
+QString Store::ThreadConnection() const
+{
+    return connectionPrefix_ + QLatin1Char('@') + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
 QSqlDatabase Store::Db()
 {
-    const QString name = connectionPrefix_ + QLatin1Char('@')
-        + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    const QString name = ThreadConnection();
     if (QSqlDatabase::contains(name))
         return QSqlDatabase::database(name, false);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -194,6 +202,52 @@ std::vector<Row> Store::Rows(const QString& sql, const QVariantList& binds)
     return rows;
 }
 
+void Store::BeginRead()
+{
+    ReadState& r = reads_[ThreadConnection()];
+    if (r.depth++ > 0 || depth_ > 0)
+        return;
+    try {
+        ExecRepeated(QStringLiteral("BEGIN"), {});
+        r.open = true;
+    } catch (const LnsError&) {
+    }
+}
+
+void Store::EndRead() noexcept
+{
+    const auto it = reads_.find(ThreadConnection());
+    if (it == reads_.end() || it->second.depth == 0)
+        return;
+    if (--it->second.depth > 0)
+        return;
+    const bool open = it->second.open;
+    reads_.erase(it);
+    if (!open)
+        return;
+    // The transaction only read: ending it can lose nothing.
+    try {
+        ExecRepeated(QStringLiteral("COMMIT"), {});
+    } catch (...) {
+        try {
+            ExecRepeated(QStringLiteral("ROLLBACK"), {});
+        } catch (...) {
+        }
+    }
+}
+
+void Store::ResumeRead(const QString& connection) noexcept
+{
+    const auto it = reads_.find(connection);
+    if (it == reads_.end() || it->second.depth == 0 || it->second.open)
+        return;
+    try {
+        ExecRepeated(QStringLiteral("BEGIN"), {});
+        it->second.open = true;
+    } catch (...) {
+    }
+}
+
 void Store::Write(const std::function<void()>& change)
 {
     if (depth_ > 0) {
@@ -207,6 +261,25 @@ void Store::Write(const std::function<void()>& change)
         --depth_;
         return;
     }
+    // A read transaction of this connection ends before the change and starts again after it.
+    const QString connection = ThreadConnection();
+    const auto reading = reads_.find(connection);
+    if (reading != reads_.end() && reading->second.open) {
+        reading->second.open = false;
+        try {
+            ExecRepeated(QStringLiteral("COMMIT"), {});
+        } catch (const LnsError&) {
+            try {
+                ExecRepeated(QStringLiteral("ROLLBACK"), {});
+            } catch (const LnsError&) {
+            }
+        }
+    }
+    struct Resume {
+        Store& store;
+        const QString& connection;
+        ~Resume() { store.ResumeRead(connection); }
+    } resume{*this, connection};
     // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy time-out), so a
     // transaction never has to upgrade a read lock that another writer has made stale.
     ExecRepeated(QStringLiteral("BEGIN IMMEDIATE"), {});
@@ -223,6 +296,40 @@ void Store::Write(const std::function<void()>& change)
         }
         throw;
     }
+}
+
+std::pair<std::int64_t, std::int64_t> Store::ChangeMark()
+{
+    QSqlQuery& q = Prepared(QStringLiteral("SELECT total_changes(), data_version FROM pragma_data_version"));
+    BindAndRun(q, {});
+    std::pair<std::int64_t, std::int64_t> mark{-1, -1};
+    if (q.next())
+        mark = {q.value(0).toLongLong(), q.value(1).toLongLong()};
+    q.finish();
+    return mark;
+}
+
+std::shared_ptr<const std::vector<std::int64_t>> Store::Ids(const QString& sql, const QVariantList& binds)
+{
+    QString key = ThreadConnection() + QChar(0) + sql;
+    for (const QVariant& v : binds)
+        key += QChar(0) + QString::number(v.typeId()) + QChar(1) + v.toString();
+    const auto mark = ChangeMark();
+    const auto known = ids_.find(key);
+    if (known != ids_.end() && known->second.mark == mark)
+        return known->second.ids;
+    QSqlQuery& q = Prepared(sql);
+    BindAndRun(q, binds);
+    auto ids = std::make_shared<std::vector<std::int64_t>>();
+    while (q.next())
+        ids->push_back(q.value(0).toLongLong());
+    q.finish();
+    // The lists of many small collections (one per device walked) are not kept for good.
+    constexpr std::size_t MaxLists = 256;
+    if (known == ids_.end() && ids_.size() >= MaxLists)
+        ids_.clear();
+    ids_[key] = IdList{mark, ids};
+    return ids;
 }
 
 QString Store::Meta(const QString& key, const QString& fallback)
