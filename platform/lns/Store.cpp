@@ -202,6 +202,20 @@ std::vector<Row> Store::Rows(const QString& sql, const QVariantList& binds)
     return rows;
 }
 
+void Store::EachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
+{
+    QSqlQuery& q = Prepared(sql);
+    BindAndRun(q, binds);
+    try {
+        while (q.next())
+            row(q);
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+}
+
 void Store::BeginRead()
 {
     ReadState& r = reads_[ThreadConnection()];

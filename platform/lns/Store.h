@@ -58,6 +58,9 @@ public:
     // The first column of the first row, or nullopt when there is no row.
     std::optional<QVariant> Scalar(const QString& sql, const QVariantList& binds = {});
     std::vector<Row> Rows(const QString& sql, const QVariantList& binds = {});
+    // Hands every row of the answer to `row`, the statement kept prepared like Scalar's and Rows'
+    // (`row` must not run the same statement again).
+    void EachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
     // Runs `change` inside one immediate transaction (nested calls join the outer one). A read
     // transaction open on this thread's connection is ended first and started again afterwards,
     // whether the change succeeds or not: a read lock is never upgraded, so a change neither
