@@ -53,6 +53,9 @@ const char* const SchemaStatements[] = {
     "CREATE INDEX IF NOT EXISTS routers_unit ON routers(unit_id, pos)",
     "CREATE INDEX IF NOT EXISTS devices_channel ON devices(channel_id, pos)",
     "CREATE INDEX IF NOT EXISTS devices_subsystem ON devices(subsystem_id, pos)",
+    // A subsystem's subsystems in order, a template by its name.
+    "CREATE INDEX IF NOT EXISTS subsystems_parent ON subsystems(parent_id, pos)",
+    "CREATE INDEX IF NOT EXISTS templates_name ON templates(name)",
     // A walk of the topology asks for the routers on one channel.
     "CREATE INDEX IF NOT EXISTS routers_near_channel ON routers(near_channel)",
     "CREATE INDEX IF NOT EXISTS routers_far_channel ON routers(far_channel)",
