@@ -149,6 +149,7 @@ void BindAndRun(QSqlQuery& q, const QVariantList& binds)
 
 QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
 {
+    Reading();
     QSqlQuery q(Db());
     Prepare(q, sql);
     BindAndRun(q, binds);
@@ -185,6 +186,7 @@ std::int64_t Store::LastInsertId()
 // reset after each use: the stand-in asks the same few questions many times over.
 std::optional<QVariant> Store::Scalar(const QString& sql, const QVariantList& binds)
 {
+    Reading();
     QSqlQuery& q = Prepared(sql);
     BindAndRun(q, binds);
     std::optional<QVariant> value;
@@ -196,6 +198,7 @@ std::optional<QVariant> Store::Scalar(const QString& sql, const QVariantList& bi
 
 std::vector<Row> Store::Rows(const QString& sql, const QVariantList& binds)
 {
+    Reading();
     QSqlQuery& q = Prepared(sql);
     BindAndRun(q, binds);
     std::vector<Row> rows;
@@ -207,6 +210,7 @@ std::vector<Row> Store::Rows(const QString& sql, const QVariantList& binds)
 
 void Store::EachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
 {
+    Reading();
     QSqlQuery& q = Prepared(sql);
     BindAndRun(q, binds);
     try {
@@ -222,13 +226,12 @@ void Store::EachRow(const QString& sql, const QVariantList& binds, const std::fu
 void Store::BeginRead()
 {
     ReadState& r = reads_[ThreadConnection()];
-    if (r.depth++ > 0 || depth_ > 0)
+    if (r.depth++ > 0)
         return;
-    try {
-        ExecRepeated(QStringLiteral("BEGIN"), {});
-        r.open = true;
-    } catch (const LnsError&) {
-    }
+    // The transaction begins with the first read, so that a change right away needs no read
+    // transaction ended first.
+    r.wanted = true;
+    ++wanted_;
 }
 
 void Store::EndRead() noexcept
@@ -238,9 +241,11 @@ void Store::EndRead() noexcept
         return;
     if (--it->second.depth > 0)
         return;
-    const bool open = it->second.open;
+    const ReadState r = it->second;
     reads_.erase(it);
-    if (!open)
+    if (r.wanted)
+        --wanted_;
+    if (!r.open)
         return;
     // The transaction only read: ending it can lose nothing.
     try {
@@ -253,15 +258,20 @@ void Store::EndRead() noexcept
     }
 }
 
-void Store::ResumeRead(const QString& connection) noexcept
+void Store::Reading()
 {
-    const auto it = reads_.find(connection);
-    if (it == reads_.end() || it->second.depth == 0 || it->second.open)
+    if (wanted_ == 0 || depth_ > 0)
+        return;  // no read transaction waits to begin, or the reads are a change's
+    const auto it = reads_.find(ThreadConnection());
+    if (it == reads_.end() || !it->second.wanted)
         return;
+    it->second.wanted = false;
+    --wanted_;
     try {
         ExecRepeated(QStringLiteral("BEGIN"), {});
         it->second.open = true;
-    } catch (...) {
+    } catch (const LnsError&) {
+        // the reads run one by one
     }
 }
 
@@ -278,25 +288,26 @@ void Store::Write(const std::function<void()>& change)
         --depth_;
         return;
     }
-    // A read transaction of this connection ends before the change and starts again after it.
-    const QString connection = ThreadConnection();
-    const auto reading = reads_.find(connection);
-    if (reading != reads_.end() && reading->second.open) {
-        reading->second.open = false;
-        try {
-            ExecRepeated(QStringLiteral("COMMIT"), {});
-        } catch (const LnsError&) {
+    // A read transaction of this connection ends before the change; the next read after it
+    // begins another.
+    const auto reading = reads_.find(ThreadConnection());
+    if (reading != reads_.end() && reading->second.depth > 0) {
+        if (reading->second.open) {
+            reading->second.open = false;
             try {
-                ExecRepeated(QStringLiteral("ROLLBACK"), {});
+                ExecRepeated(QStringLiteral("COMMIT"), {});
             } catch (const LnsError&) {
+                try {
+                    ExecRepeated(QStringLiteral("ROLLBACK"), {});
+                } catch (const LnsError&) {
+                }
             }
         }
+        if (!reading->second.wanted) {
+            reading->second.wanted = true;
+            ++wanted_;
+        }
     }
-    struct Resume {
-        Store& store;
-        const QString& connection;
-        ~Resume() { store.ResumeRead(connection); }
-    } resume{*this, connection};
     // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy time-out), so a
     // transaction never has to upgrade a read lock that another writer has made stale.
     ExecRepeated(QStringLiteral("BEGIN IMMEDIATE"), {});
@@ -328,6 +339,7 @@ std::pair<std::int64_t, std::int64_t> Store::ChangeMark()
 
 std::shared_ptr<const std::vector<std::int64_t>> Store::Ids(const QString& sql, const QVariantList& binds)
 {
+    Reading();
     QString key = ThreadConnection() + QChar(0) + sql;
     for (const QVariant& v : binds)
         key += QChar(0) + QString::number(v.typeId()) + QChar(1) + v.toString();

@@ -3,7 +3,7 @@
 // it. Each thread gets its own connection; every change runs in one immediate transaction, so
 // that two processes writing at once wait for each other instead of failing or losing a change.
 // A run of reads may share one read transaction (BeginRead/EndRead); a change made meanwhile ends
-// it, runs in its own immediate transaction and starts a new read transaction after it.
+// it and runs in its own immediate transaction, and the next read begins a new one.
 
 #include "platform/lns/Lns.h"
 
@@ -62,14 +62,14 @@ public:
     // (`row` must not run the same statement again).
     void EachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
     // Runs `change` inside one immediate transaction (nested calls join the outer one). A read
-    // transaction open on this thread's connection is ended first and started again afterwards,
-    // whether the change succeeds or not: a read lock is never upgraded, so a change neither
-    // waits on its own reads nor fails on a snapshot another writer has made stale.
+    // transaction open on this thread's connection is ended first, and the next read begins
+    // another, whether the change succeeds or not: a read lock is never upgraded, so a change
+    // neither waits on its own reads nor fails on a snapshot another writer has made stale.
     void Write(const std::function<void()>& change);
 
-    // One read transaction on this thread's connection for the reads until the matching EndRead
-    // (nested calls join the outer one; inside a change they read in the change's transaction).
-    // A read transaction that cannot be begun leaves every read to run on its own.
+    // One read transaction on this thread's connection for the reads until the matching EndRead,
+    // begun by the first of them (nested calls join the outer one; inside a change the reads are
+    // the change's). A read transaction that cannot be begun leaves every read to run on its own.
     void BeginRead();
     void EndRead() noexcept;
 
@@ -101,7 +101,8 @@ private:
     // Changes when the database may have changed: the rows this connection has changed, and the
     // version SQLite counts up for commits of other connections.
     std::pair<std::int64_t, std::int64_t> ChangeMark();
-    void ResumeRead(const QString& connection) noexcept;
+    // Begins the read transaction a run of reads waits for, before a read outside a change.
+    void Reading();
     // The statement prepared once on this thread's connection (forward only), kept for reuse.
     QSqlQuery& Prepared(const QString& sql);
     void CreateSchema();
@@ -114,10 +115,12 @@ private:
     std::map<QString, QSqlQuery> prepared_;  // by connection name and statement
     int depth_ = 0;
     struct ReadState {
-        int depth = 0;      // BeginRead calls not yet ended
-        bool open = false;  // a read transaction is open on the connection
+        int depth = 0;        // BeginRead calls not yet ended
+        bool open = false;    // a read transaction is open on the connection
+        bool wanted = false;  // the next read begins one
     };
     std::map<QString, ReadState> reads_;  // by connection name
+    int wanted_ = 0;                      // connections whose next read begins a read transaction
     struct IdList {
         std::pair<std::int64_t, std::int64_t> mark;
         std::shared_ptr<const std::vector<std::int64_t>> ids;
