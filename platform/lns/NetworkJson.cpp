@@ -390,9 +390,10 @@ private:
                                        {deviceId});
             if (lmo) {
                 detail::UnitConfig config;
-                QSqlQuery q = s_.Exec(QStringLiteral("SELECT type_index, size, value FROM cps WHERE lmo_id=?"), {*lmo});
-                while (q.next())
-                    config[q.value(0).toInt()] = detail::Elements(q.value(2).toString(), q.value(1).toInt());
+                s_.EachRow(QStringLiteral("SELECT type_index, size, value FROM cps WHERE lmo_id=?"), {*lmo},
+                           [&](const QSqlQuery& q) {
+                               config[q.value(0).toInt()] = detail::Elements(q.value(2).toString(), q.value(1).toInt());
+                           });
                 QJsonObject stored;
                 for (const auto& [typeIndex, elements] : config)
                     stored.insert(QString::number(typeIndex), QJsonArray::fromStringList(elements));
