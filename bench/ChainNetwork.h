@@ -10,7 +10,8 @@
 // StarNetwork and ParallelNetwork: Hall holds 96 commissioned units, each holding a router of
 // its own, so every member is pulsed and every pulse is answered. Star ("Star"): unit 1's router
 // joins the backbone to Hall, every other unit's router joins Hall to that unit's own floor
-// channel. Parallel ("Parallel"): every unit's router joins the backbone to Hall.
+// channel; StarSite repeats it for many halls in one network. Parallel ("Parallel"): every
+// unit's router joins the backbone to Hall.
 
 #pragma once
 
@@ -77,23 +78,36 @@ inline QJsonObject ChainNetwork(bool allCommissioned)
     return benchnet::NetworkOf(allCommissioned ? "Save" : "Load", channels, devices, routers);
 }
 
-inline QJsonObject StarNetwork()
+// The star repeated for `halls` channels of 96 units each: "Hall" (as in StarNetwork), then
+// "Hall 2", "Hall 3", ..., each with its own units, routers and floor channels, numbered on
+// through the network (U97 is the first unit of Hall 2).
+inline QJsonObject StarSite(const QString& name, int halls)
 {
-    QJsonArray channels{"Backbone", "Hall"};
+    QJsonArray channels{"Backbone"};
     QJsonArray devices, routers;
-    for (int n = 1; n <= 96; ++n) {
-        const QString unit = QStringLiteral("U%1").arg(n);
-        devices.append(benchnet::HovUnit(unit, "Hall", n, true));
-        if (n == 1) {
-            routers.append(benchnet::HeldRouter(n, unit, "Backbone", "Hall"));
-        } else {
-            const QString floor = QStringLiteral("Floor %1").arg(n);
-            channels.append(floor);
-            routers.append(benchnet::HeldRouter(n, unit, "Hall", floor));
+    for (int h = 1; h <= halls; ++h) {
+        const QString hall = h == 1 ? QStringLiteral("Hall") : QStringLiteral("Hall %1").arg(h);
+        channels.append(hall);
+        for (int k = 1; k <= 96; ++k) {
+            const int n = (h - 1) * 96 + k;
+            const QString unit = QStringLiteral("U%1").arg(n);
+            devices.append(benchnet::HovUnit(unit, hall, n, true));
+            if (k == 1) {
+                routers.append(benchnet::HeldRouter(n, unit, "Backbone", hall));
+            } else {
+                const QString floor = QStringLiteral("Floor %1").arg(n);
+                channels.append(floor);
+                routers.append(benchnet::HeldRouter(n, unit, hall, floor));
+            }
         }
     }
-    return benchnet::NetworkOf("Star", channels, devices, routers);
+    return benchnet::NetworkOf(name, channels, devices, routers);
 }
+
+inline QJsonObject StarNetwork() { return StarSite(QStringLiteral("Star"), 1); }
+
+// The network name of a star site of that many halls (a single hall is StarNetwork's).
+inline QString StarSiteName(int halls) { return halls == 1 ? QStringLiteral("Star") : QStringLiteral("Star %1").arg(halls); }
 
 inline QJsonObject ParallelNetwork()
 {

@@ -2,8 +2,8 @@
 // request to the repainted window, with the share of the router map (walk and pulses) in it, for
 // three layouts of the routers (ChainNetwork.h): 20 routers in a chain from the backbone, one
 // member pulsed; a star and parallel routers, where every one of the 96 members holds a router
-// and is pulsed. And the save of 96 commissioned members into the LNS database. Each figure is
-// the median of several repetitions.
+// and is pulsed, the star's also in a network of 100 such channels. And the save of 96
+// commissioned members into the LNS database. Each figure is the median of several repetitions.
 
 #include "core/Addresses.h"
 #include "core/Globals.h"
@@ -80,6 +80,11 @@ void BM_LoadLnsChannel(benchmark::State& state) { LoadChannel(state, QStringLite
 void BM_LoadLnsChannelStar(benchmark::State& state) { LoadChannel(state, QStringLiteral("Star")); }
 // Every member holds a router from the backbone into Hall.
 void BM_LoadLnsChannelParallel(benchmark::State& state) { LoadChannel(state, QStringLiteral("Parallel")); }
+// The star's Hall in a network of 100 such halls.
+void BM_LoadLnsChannelStarSite(benchmark::State& state)
+{
+    LoadChannel(state, StarSiteName(static_cast<int>(state.range(0))));
+}
 
 void BM_SaveLNSDatabase(benchmark::State& state)
 {
@@ -111,6 +116,7 @@ void BM_SaveLNSDatabase(benchmark::State& state)
 BENCHMARK(BM_LoadLnsChannel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadLnsChannelStar)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LoadLnsChannelParallel)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoadLnsChannelStarSite)->ArgName("halls")->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveLNSDatabase)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
@@ -133,6 +139,7 @@ int main(int argc, char* argv[])
     lns::CreateNetwork(folder.path(), ChainNetwork(true));
     lns::CreateNetwork(folder.path(), StarNetwork());
     lns::CreateNetwork(folder.path(), ParallelNetwork());
+    lns::CreateNetwork(folder.path(), StarSite(StarSiteName(100), 100));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

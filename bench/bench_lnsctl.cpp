@@ -1,7 +1,7 @@
 // The LNS stand-in at plant size: `lnsctl create` of a network with 500 units and 100 routers
-// (a separate process, as a user runs it), and opening that network as the plug-in does
-// (object server, the network by name, open, system 1 open). Each is reported as the median of
-// several runs.
+// and of a site of 100 star channels (a separate process, as a user runs it), and opening the
+// plant network as the plug-in does (object server, the network by name, open, system 1 open).
+// Each is reported as the median of several runs.
 
 #include "platform/lns/Lns.h"
 
@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "ChainNetwork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,12 +61,13 @@ QJsonObject PlantDescription()
                        {"routers", routers}};
 }
 
-QString WriteDescription(const QTemporaryDir& dir)
+QString WriteDescription(const QTemporaryDir& dir, const QString& file = QStringLiteral("plant.json"),
+                         const QJsonObject& description = PlantDescription())
 {
-    const QString path = dir.filePath("plant.json");
+    const QString path = dir.filePath(file);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(QJsonDocument(PlantDescription()).toJson());
+    f.write(QJsonDocument(description).toJson());
     return path;
 }
 
@@ -92,6 +95,26 @@ void BM_LnsctlCreatePlant(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LnsctlCreatePlant)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// A site of 100 star channels of 96 units (9,600 units and routers, ChainNetwork.h).
+void BM_LnsctlCreateStarSite(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const int halls = static_cast<int>(state.range(0));
+    const QString description = WriteDescription(dir, QStringLiteral("site.json"), StarSite(StarSiteName(halls), halls));
+    int run = 0;
+    for (auto _ : state) {
+        const QString folder = dir.filePath(QStringLiteral("db%1").arg(++run));
+        QElapsedTimer timer;
+        timer.start();
+        if (!RunCreate(description, folder)) {
+            state.SkipWithError("lnsctl create failed");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_LnsctlCreateStarSite)->ArgName("halls")->Arg(100)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_OpenPlant(benchmark::State& state)
 {

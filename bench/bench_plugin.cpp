@@ -3,8 +3,9 @@
 // 20003 after the full round trip and the command-table scan); a "Configure" SendCommand that
 // loads a full channel (96 units) inside the call, in three layouts of the routers (20 in a
 // chain; a star and parallel routers, where each of the 96 members holds one and is pulsed; the
-// pulsed routers answering at once, ChainNetwork.h); and opening a plant-size network (500 units,
-// 100 routers) by setting networkName. The program runs in plug-in mode on a bus of the
+// pulsed routers answering at once, ChainNetwork.h), the star's channel also in networks of 20
+// and 100 such channels; and opening a plant-size network (500 units, 100 routers) by setting
+// networkName. The program runs in plug-in mode on a bus of the
 // benchmark's own; each figure is the median of several repetitions.
 
 #include <QCoreApplication>
@@ -64,6 +65,9 @@ QJsonObject Plant(const QString& name)
                        {"routers", routers}};
 }
 
+// The star sites timed: one network each, of this many halls of 96 units.
+constexpr int SiteSizes[] = {1, 20, 100};
+
 // The program in plug-in mode on a bus of its own, with one plug-in object.
 class PlugIn {
 public:
@@ -80,6 +84,9 @@ public:
         lns::CreateNetwork(db, ChainNetwork(false));
         lns::CreateNetwork(db, StarNetwork());
         lns::CreateNetwork(db, ParallelNetwork());
+        for (const int halls : SiteSizes)
+            if (halls > 1)
+                lns::CreateNetwork(db, StarSite(StarSiteName(halls), halls));
 
         QFile config(dir_.filePath("bus.conf"));
         config.open(QIODevice::WriteOnly);
@@ -206,6 +213,13 @@ void BM_ConfigureParallelChannelThroughBus(benchmark::State& state) { ConfigureH
 BENCHMARK(BM_ConfigureChannelThroughBus)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigureStarChannelThroughBus)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigureParallelChannelThroughBus)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+// The star's Hall in a network of state.range(0) such halls (9,600 units and routers at 100):
+// a channel loads in a large network about as fast as in a small one.
+void BM_ConfigureStarChannelInSiteThroughBus(benchmark::State& state)
+{
+    ConfigureHall(state, StarSiteName(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ConfigureStarChannelInSiteThroughBus)->ArgName("halls")->Arg(SiteSizes[0])->Arg(SiteSizes[1])->Arg(SiteSizes[2])->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Each iteration names the other network, so that every set opens one.
 void BM_OpenNetworkThroughNetworkName(benchmark::State& state)

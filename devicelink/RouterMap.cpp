@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 std::array<RouterMapEntry, RouterMapRows> RouterMap;
@@ -22,93 +23,28 @@ bool routerIdFlag = false;
 
 std::int16_t walkDepth = 0;
 
-// What the walk needs of one router of the system's first subsystem, read once when a build
-// starts: reading LNS router by router for every channel the walk visits costs far more than
-// the walk itself.
-struct RouterFacts {
-    lns::Router Router;
-    QString Name;
-    int Flags = 0;
-    // Name and flags could be read, the subsystems too, and none of them is "Uninstalled".
-    bool Counts = false;
-    // A side whose channel or Neuron ID cannot be read leaves that field empty.
-    struct Side {
-        QString Channel;
-        QString NeuronId;
-    } Near, Far;
-};
-std::vector<RouterFacts> routers;  // the router collection, in its order
-
-RouterFacts::Side ReadSide(const lns::Router& r, bool near)
-{
-    RouterFacts::Side side;
-    try {
-        const lns::RouterSide s = near ? r.NearSide() : r.FarSide();
-        try {
-            side.Channel = s.OwnChannel().Name();
-        } catch (const lns::LnsError&) {
-        }
-        try {
-            side.NeuronId = s.NeuronId();
-        } catch (const lns::LnsError&) {
-        }
-    } catch (const lns::LnsError&) {
-    }
-    return side;
-}
-
-bool IsInstalled(const lns::Router& r)
-{
-    const auto subsystems = r.Subsystems();
-    const int count = subsystems.Count();
-    for (int i = 1; i <= count; ++i)
-        if (subsystems.Item(i).Name() == QLatin1String("Uninstalled"))
-            return false;
-    return true;
-}
-
-void ReadRouters(const lns::Collection<lns::Router>& collection)
-{
-    routers.clear();
-    int total = 0;
-    try {
-        total = collection.Count();
-    } catch (const lns::LnsError&) {
-        return;
-    }
-    routers.reserve(static_cast<std::size_t>(total));
-    for (int i = 1; i <= total; ++i) {
-        RouterFacts facts;
-        try {
-            facts.Router = collection.Item(i);
-        } catch (const lns::LnsError&) {
-            continue;
-        }
-        try {
-            facts.Name = facts.Router.Name();
-            facts.Flags = facts.Router.Flags();
-            facts.Counts = IsInstalled(facts.Router);
-        } catch (const lns::LnsError&) {
-            facts.Counts = false;
-        }
-        if (facts.Counts) {
-            facts.Near = ReadSide(facts.Router, true);
-            facts.Far = ReadSide(facts.Router, false);
-        }
-        routers.push_back(std::move(facts));
-    }
-}
+// The routers of the system's first subsystem that count (none of their subsystems is
+// "Uninstalled"), read channel by channel as the walk reaches each channel: the walk stops at the
+// map's last row, long before it has seen every router of a large network.
+bool building = false;
+lns::Subsystem routerSubsystem;
+std::map<QString, std::vector<lns::RouterLink>> channelRouters;  // by channel name, in collection order
+const std::vector<lns::RouterLink> noRouters;
 
 // The routers that touch the channel on either side and count, in collection order.
-std::vector<const RouterFacts*> ChannelRouters(const QString& channelName)
+const std::vector<lns::RouterLink>& ChannelRouters(const QString& channelName)
 {
-    std::vector<const RouterFacts*> found;
-    if (channelName.isEmpty())
-        return found;  // a channel whose name cannot be read
-    for (const RouterFacts& r : routers)
-        if (r.Counts && (r.Near.Channel == channelName || r.Far.Channel == channelName))
-            found.push_back(&r);
-    return found;
+    if (!building || channelName.isEmpty())
+        return noRouters;  // no build under way, or a channel whose name cannot be read
+    const auto known = channelRouters.find(channelName);
+    if (known != channelRouters.end())
+        return known->second;
+    std::vector<lns::RouterLink> found;
+    try {
+        found = routerSubsystem.RouterLinksOnChannel(channelName, QStringLiteral("Uninstalled"));
+    } catch (const lns::LnsError&) {
+    }
+    return channelRouters.emplace(channelName, std::move(found)).first->second;
 }
 
 QString ChannelName(const lns::Channel& channel)
@@ -125,27 +61,29 @@ void WalkRouters(const QString& channelName, const QString& from, QStringList& p
 {
     ++walkDepth;
     path.append(channelName);
-    for (const RouterFacts* r : ChannelRouters(channelName)) {
+    // The walk below reads further channels into the map; the routers read for this one stay put.
+    for (const lns::RouterLink& r : ChannelRouters(channelName)) {
         if (RouterMapCount >= RouterMapRows)
             break;  // the map is full: nothing further gets a row, and the walk goes no deeper
-        if (r->Name == from || (r->Flags & 4) != 4)
+        if (r.name == from || (r.flags & 4) != 4)
             continue;
-        const bool nearFacesWalk = r->Near.Channel == channelName;
-        const RouterFacts::Side& nearSide = nearFacesWalk ? r->Near : r->Far;
-        const RouterFacts::Side& farSide = nearFacesWalk ? r->Far : r->Near;
+        const bool nearFacesWalk = r.nearChannel == channelName;
+        const QString& nearChannel = nearFacesWalk ? r.nearChannel : r.farChannel;
+        const QString& nearNeuronId = nearFacesWalk ? r.nearNeuronId : r.farNeuronId;
+        const QString& farChannel = nearFacesWalk ? r.farChannel : r.nearChannel;
         // A router back into a channel on the way here would lead the walk round in circles
         // (parallel routers between two channels, a router with both sides on one channel).
-        if (path.contains(farSide.Channel))
+        if (path.contains(farChannel))
             continue;
         RouterMapEntry& row = RouterMap[static_cast<std::size_t>(RouterMapCount++)];
         row = RouterMapEntry{};
         row.Depth = walkDepth;
-        row.RouterName = r->Name;
-        row.NeuronId = nearSide.NeuronId;
-        row.NearChannel = nearSide.Channel;
-        row.FarChannel = farSide.Channel;
-        if (!farSide.Channel.isEmpty())
-            WalkRouters(farSide.Channel, r->Name, path);
+        row.RouterName = r.name;
+        row.NeuronId = nearNeuronId;
+        row.NearChannel = nearChannel;
+        row.FarChannel = farChannel;
+        if (!farChannel.isEmpty())
+            WalkRouters(farChannel, r.name, path);
     }
     path.removeLast();
     --walkDepth;
@@ -180,13 +118,23 @@ void BuildRouterMap(const lns::Channel& startChannel)
 {
     RouterMapCount = 0;
     walkDepth = 0;
-    ReadRouters(LnsSystem.Subsystems().Item(1).RouterDevices());
+    routerSubsystem = LnsSystem.Subsystems().Item(1);
+    building = true;
     // The routers are let go however the build ends.
     struct Release {
-        ~Release() { routers.clear(); }
+        ~Release()
+        {
+            building = false;
+            channelRouters.clear();
+            routerSubsystem = lns::Subsystem{};
+        }
     } release;
-    QStringList path;
-    WalkRouters(ChannelName(startChannel), QString(), path);
+    {
+        // The walk reads one snapshot of the network.
+        const lns::ReadTransaction reading(routerSubsystem);
+        QStringList path;
+        WalkRouters(ChannelName(startChannel), QString(), path);
+    }
     AssignUnitsToRouters();
 }
 
@@ -198,10 +146,10 @@ std::int16_t CountChannelRouters(const lns::Channel& channel)
 
 lns::Router GetChannelRouter(const lns::Channel& channel, int n)
 {
-    const auto found = ChannelRouters(ChannelName(channel));
+    const auto& found = ChannelRouters(ChannelName(channel));
     if (n < 1 || n > static_cast<int>(found.size()))
         return {};
-    return found[static_cast<std::size_t>(n - 1)]->Router;
+    return found[static_cast<std::size_t>(n - 1)].router;
 }
 
 QString PulseRouterPin(const lns::AppDevice& device)

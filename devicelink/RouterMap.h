@@ -39,7 +39,7 @@ void ClearRouterIdFlag();
 // Rebuilds the map around the start channel (the channel of the PC's network interface): the
 // routers reachable from it, depth first, then a router pulse for every commissioned member to
 // learn which member holds which router. The routers of the system's first subsystem are read
-// once, when the build starts. The walk never goes back into a channel already on its way from
+// channel by channel as the walk reaches each channel, all in one snapshot. The walk never goes back into a channel already on its way from
 // the start channel: a router leading there gets no row at that point and is not followed.
 void BuildRouterMap(const lns::Channel& startChannel);
 

@@ -55,43 +55,21 @@ lns::Channel RootChannel()
 // The channels of the open network that hold at least one Hov unit, in network order.
 QStringList ChannelsWithUnits()
 {
-    QStringList names;
     try {
-        const auto channels = LnsNetwork.Channels();
-        const int count = channels.Count();
-        for (int c = 1; c <= count; ++c) {
-            try {
-                const lns::Channel channel = channels.Item(c);
-                const auto devices = channel.AppDevices();
-                const int n = devices.Count();
-                for (int d = 1; d <= n; ++d) {
-                    if (IsHovUnit(devices.Item(d))) {
-                        names << channel.Name();
-                        break;
-                    }
-                }
-            } catch (const lns::LnsError&) {
-            }
-        }
+        return LnsNetwork.ChannelsHoldingProgram(HovUnitProgramId);
     } catch (const lns::LnsError&) {
+        return {};
     }
-    return names;
 }
 
 // The channel of the open network with exactly this name; nothing when there is none.
 lns::Channel FindNetworkChannel(const QString& name)
 {
     try {
-        const auto channels = LnsNetwork.Channels();
-        const int count = channels.Count();
-        for (int c = 1; c <= count; ++c) {
-            const lns::Channel channel = channels.Item(c);
-            if (channel.Name() == name)
-                return channel;
-        }
+        return LnsNetwork.Channels().Item(name);
     } catch (const lns::LnsError&) {
+        return {};
     }
-    return {};
 }
 
 }  // namespace
@@ -149,6 +127,8 @@ void fMainAlone::ShowStatusWindow(bool shown)
 void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
 {
     ChannelRecord& ch = CurrentChannel;
+    // The load's reads share one snapshot of the network; what it writes commits at once.
+    const lns::ReadTransaction reading(channel);
     const QString name = NameOf(channel);
 
     // 1. The window empties; the central-site list starts again from "<none>".
@@ -333,6 +313,8 @@ bool fMainAlone::SaveLNSDatabase()
 {
     ChannelRecord& ch = CurrentChannel;
     QStringList failed;
+    // The save's reads share one read transaction; every record written commits at once.
+    const lns::ReadTransaction reading(LnsNetwork);
 
     int oldSetting = 0;
     bool settingSet = false;

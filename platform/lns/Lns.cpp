@@ -191,7 +191,7 @@ int CollectionCount(const std::shared_ptr<Store>& store, const QString& key, std
     if (key == QLatin1String("netifaces"))
         return static_cast<int>(NetworkInterfaceNames(*store).size());
     const ListQuery q = ListFor(key, owner);
-    return store->Scalar(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(q.sql), q.binds)->toInt();
+    return static_cast<int>(store->Ids(q.sql, q.binds)->size());
 }
 
 ItemRef NamedItem(const std::shared_ptr<Store>& store, const QString& key, std::int64_t owner, const QString& name)
@@ -227,13 +227,13 @@ ItemRef IndexedItem(const std::shared_ptr<Store>& store, const QString& key, std
             NoItem(index);
         return NamedItem(store, key, owner, names[index - 1]);
     }
+    // The collection's ids in order, kept by the store while the database is unchanged: a walk
+    // over a collection by position reads it once, not once per item.
     const ListQuery q = ListFor(key, owner);
-    QVariantList binds = q.binds;
-    binds << index - 1;
-    const auto rows = store->Rows(q.sql + QStringLiteral(" LIMIT 1 OFFSET ?"), binds);
-    if (rows.empty())
+    const auto ids = store->Ids(q.sql, q.binds);
+    if (index > static_cast<int>(ids->size()))
         NoItem(index);
-    return {store, q.itemKind, rows.front().id, {}};
+    return {store, q.itemKind, (*ids)[static_cast<std::size_t>(index - 1)], {}};
 }
 
 }  // namespace
@@ -247,7 +247,7 @@ struct Access {
 
 }  // namespace detail
 
-// ---- LnsError, Object ---------------------------------------------------------------------------------
+// ---- LnsError, Object, ReadTransaction --------------------------------------------------------------
 
 LnsError::LnsError(int number, QString description, QString source)
     : number_(number), source_(std::move(source)), description_(std::move(description)),
@@ -273,6 +273,18 @@ bool operator==(const Object& a, const Object& b)
     if (a.store_ == b.store_)
         return true;
     return a.store_ && b.store_ && a.store_->Path() == b.store_->Path();
+}
+
+ReadTransaction::ReadTransaction(const Object& anyObjectOfTheNetwork) : store_(Store::Of(anyObjectOfTheNetwork))
+{
+    if (store_)
+        store_->BeginRead();
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (store_)
+        store_->EndRead();
 }
 
 template <class T> T Object::As() const

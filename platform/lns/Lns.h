@@ -25,6 +25,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace lns {
 
@@ -107,8 +108,24 @@ protected:
     friend class detail::Store;
 };
 
+// Keeps the reads made through the handles of one network on this thread in one read
+// transaction while it lives: one snapshot and one lock for a run of reads instead of one per
+// call. A change made meanwhile still commits at once in a transaction of its own, and the reads
+// after it see it. Guards nest; a guard on a handle that refers to nothing does nothing.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(const Object& anyObjectOfTheNetwork);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    std::shared_ptr<detail::Store> store_;
+};
+
 // A collection: Count, and Item by position (from 1) or by name. Item throws LnsError(NotFound)
-// when there is no such item.
+// when there is no such item. A collection handle is live: an item added or removed after it was
+// made is in (or gone from) its next Count and Item.
 template <class T> class Collection : public Object {
 public:
     Collection() = default;
@@ -380,6 +397,18 @@ private:
     friend class detail::Store;
 };
 
+// What a walk of the topology asks of one router: the router, its name and flags, and the
+// channel name and Neuron ID of each side ("" for a side whose channel no longer exists).
+struct RouterLink {
+    Router router;
+    QString name;
+    int flags = 0;
+    QString nearChannel;
+    QString nearNeuronId;
+    QString farChannel;
+    QString farNeuronId;
+};
+
 class Subsystem : public Object {
 public:
     Subsystem() = default;
@@ -387,6 +416,10 @@ public:
     Collection<Subsystem> Subsystems() const;
     Collection<AppDevice> AppDevices() const;
     Collection<Router> RouterDevices() const;
+    // The routers of RouterDevices() with a side on the channel of that name and in no subsystem
+    // named `excludedSubsystem`, in the collection's order, read in one query (a stand-in
+    // addition: a topology walk reads the routers of the channels it visits, not all of them).
+    std::vector<RouterLink> RouterLinksOnChannel(const QString& channelName, const QString& excludedSubsystem) const;
 
 private:
     using Object::Object;
@@ -444,6 +477,9 @@ public:
     void Close();
     Collection<System> Systems() const;
     Collection<Channel> Channels() const;
+    // The names of the channels, in the network's order, that hold at least one application
+    // device of that program ID (compared exactly), read in one query (a stand-in addition).
+    QStringList ChannelsHoldingProgram(const QString& programId) const;
     Collection<AppDevice> NetworkServiceDevices() const;
 
 private:

@@ -55,4 +55,26 @@ Collection<Subsystem> Router::Subsystems() const
     return Store::Make<Collection<Subsystem>>(store_, Kind::Collection, id_, QStringLiteral("router.subsystems"));
 }
 
+std::vector<RouterLink> Subsystem::RouterLinksOnChannel(const QString& channelName, const QString& excludedSubsystem) const
+{
+    Store& s = StoreOf(*this);
+    // The channel is found by its (unique) name, its routers through the indexes of either side.
+    std::vector<RouterLink> links;
+    s.EachRow(
+        QStringLiteral(
+            "SELECT r.id, r.name, r.flags, nc.name, r.near_neuron, fc.name, r.far_neuron FROM routers r "
+            "LEFT JOIN channels nc ON nc.id=r.near_channel LEFT JOIN channels fc ON fc.id=r.far_channel "
+            "WHERE (r.near_channel=(SELECT id FROM channels WHERE name=?) OR r.far_channel=(SELECT id FROM channels WHERE name=?)) "
+            "AND EXISTS (SELECT 1 FROM router_subsystems rs WHERE rs.router_id=r.id AND rs.subsystem_id=?) "
+            "AND NOT EXISTS (SELECT 1 FROM router_subsystems rs JOIN subsystems x ON x.id=rs.subsystem_id "
+            "WHERE rs.router_id=r.id AND x.name=?) "
+            "ORDER BY r.pos"),
+        {channelName, channelName, QVariant::fromValue(id_), excludedSubsystem}, [&](const QSqlQuery& q) {
+            links.push_back({Store::Make<Router>(store_, Kind::Router, q.value(0).toLongLong()), q.value(1).toString(),
+                             q.value(2).toInt(), q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
+                             q.value(6).toString()});
+        });
+    return links;
+}
+
 }  // namespace lns

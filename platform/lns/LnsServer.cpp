@@ -156,6 +156,17 @@ Collection<Channel> Network::Channels() const
     return Store::Make<Collection<Channel>>(store_, Kind::Collection, 0, QStringLiteral("channels"));
 }
 
+QStringList Network::ChannelsHoldingProgram(const QString& programId) const
+{
+    QStringList names;
+    for (const detail::Row& r :
+         StoreOf(*this).Rows(QStringLiteral("SELECT c.id, c.name FROM channels c WHERE EXISTS (SELECT 1 FROM devices d "
+                                            "WHERE d.channel_id=c.id AND d.is_ni=0 AND d.program_id=?) ORDER BY c.pos"),
+                             {programId}))
+        names << r.name;
+    return names;
+}
+
 Collection<AppDevice> Network::NetworkServiceDevices() const
 {
     StoreOf(*this);

@@ -132,11 +132,11 @@ int DeviceTemplates::Count() const
 
 DeviceTemplate DeviceTemplates::Item(int index) const
 {
-    const auto rows = StoreOf(*this).Rows(QStringLiteral("SELECT id, name FROM templates ORDER BY id LIMIT 1 OFFSET ?"),
-                                          {index - 1});
-    if (index < 1 || rows.empty())
+    // The ids in order, kept by the store while the database is unchanged (no scan per item).
+    const auto ids = StoreOf(*this).Ids(QStringLiteral("SELECT id FROM templates ORDER BY id"));
+    if (index < 1 || index > static_cast<int>(ids->size()))
         NoItem(index);
-    return Store::Make<DeviceTemplate>(store_, Kind::DeviceTemplate, rows.front().id);
+    return Store::Make<DeviceTemplate>(store_, Kind::DeviceTemplate, (*ids)[static_cast<std::size_t>(index - 1)]);
 }
 
 DeviceTemplate DeviceTemplates::Item(const QString& name) const

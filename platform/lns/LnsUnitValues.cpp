@@ -34,12 +34,16 @@ namespace {
 
 DeviceFacts Device(Store& s, std::int64_t id)
 {
-    QSqlQuery q = s.Exec(QStringLiteral("SELECT name, program_id, commissioned, reachable, mac FROM devices WHERE id=?"),
-                         {QVariant::fromValue(id)});
-    if (!q.next())
+    // Asked before every value of a unit is read or written: the statement is kept prepared.
+    std::optional<DeviceFacts> facts;
+    s.EachRow(QStringLiteral("SELECT name, program_id, commissioned, reachable, mac FROM devices WHERE id=?"),
+              {QVariant::fromValue(id)}, [&](const QSqlQuery& q) {
+                  facts = DeviceFacts{id, q.value(0).toString(), q.value(1).toString(), q.value(2).toBool(),
+                                      q.value(3).toBool(), q.value(4).toString()};
+              });
+    if (!facts)
         Throw(ErrorNumber::NotFound, QStringLiteral("The device no longer exists in the network database"));
-    return {id, q.value(0).toString(), q.value(1).toString(), q.value(2).toBool(), q.value(3).toBool(),
-            q.value(4).toString()};
+    return *facts;
 }
 
 QString UnitState(Store& s, std::int64_t device, const QString& key, const QString& fallback = {})
@@ -327,16 +331,26 @@ void NetworkVariable::SetValue(const QString& text)
 {
     Store& s = StoreOf(*this);
     s.Write([&] {
-        QSqlQuery q = s.Exec(QStringLiteral("SELECT owner_kind, owner_id, name, type_name FROM nvs WHERE id=?"),
-                             {QVariant::fromValue(id_)});
-        if (!q.next())
+        struct {
+            QString ownerKind;
+            std::int64_t owner = 0;
+            QString name;
+            QString typeName;
+        } nv;
+        bool found = false;
+        s.EachRow(QStringLiteral("SELECT owner_kind, owner_id, name, type_name FROM nvs WHERE id=?"),
+                  {QVariant::fromValue(id_)}, [&](const QSqlQuery& q) {
+                      nv = {q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()};
+                      found = true;
+                  });
+        if (!found)
             Throw(ErrorNumber::NotFound, QStringLiteral("The network variable no longer exists"));
-        const QString name = q.value(2).toString();
+        const QString& name = nv.name;
         std::optional<DeviceFacts> device;
-        if (q.value(0).toString() == QLatin1String("device"))
-            device = ReachableDevice(s, q.value(1).toLongLong());
-        CheckValueText(q.value(3).toString(), text);
-        s.Exec(QStringLiteral("UPDATE nvs SET value=? WHERE id=?"), {text, QVariant::fromValue(id_)});
+        if (nv.ownerKind == QLatin1String("device"))
+            device = ReachableDevice(s, nv.owner);
+        CheckValueText(nv.typeName, text);
+        s.ExecRepeated(QStringLiteral("UPDATE nvs SET value=? WHERE id=?"), {text, QVariant::fromValue(id_)});
         if (!device || !IsLiveUnit(*device))
             return;
         if (name == QLatin1String("nviPulseRtr")) {

@@ -111,9 +111,11 @@ QString ProgramIdText(const QString& text, const QString& where)
     return text.toUpper();
 }
 
+// The statements of a build run once per object listed: each is prepared once for the build.
 std::int64_t Insert(Store& s, const QString& sql, const QVariantList& binds)
 {
-    return s.Exec(sql, binds).lastInsertId().toLongLong();
+    s.ExecRepeated(sql, binds);
+    return s.LastInsertId();
 }
 
 class Builder {
@@ -213,9 +215,9 @@ private:
             const QJsonArray values = it.value().toArray();
             if (!it.value().isArray() || values.size() > 3)
                 Malformed(QStringLiteral("the record \"%1\" must be a list of up to three texts").arg(it.key()));
-            s_.Exec(QStringLiteral("INSERT INTO records(owner_kind, owner_id, key, v1, v2, v3) VALUES(?, ?, ?, ?, ?, ?)"),
-                    {ownerKind, QVariant::fromValue(owner), it.key(), values.at(0).toString(), values.at(1).toString(),
-                     values.at(2).toString()});
+            s_.ExecRepeated(QStringLiteral("INSERT INTO records(owner_kind, owner_id, key, v1, v2, v3) VALUES(?, ?, ?, ?, ?, ?)"),
+                            {ownerKind, QVariant::fromValue(owner), it.key(), values.at(0).toString(),
+                             values.at(1).toString(), values.at(2).toString()});
         }
     }
 
@@ -378,7 +380,7 @@ private:
                     Malformed(QStringLiteral("the property \"%1\" of device %2 must be a text").arg(it.key(), name));
                 stored = it.value().toString();
             }
-            s_.Exec(QStringLiteral("UPDATE cps SET value=? WHERE id=?"), {stored, q.value(0)});
+            s_.ExecRepeated(QStringLiteral("UPDATE cps SET value=? WHERE id=?"), {stored, q.value(0)});
         }
 
         // A commissioned unit holds the properties it was given as its configuration.
@@ -388,14 +390,15 @@ private:
                                        {deviceId});
             if (lmo) {
                 detail::UnitConfig config;
-                QSqlQuery q = s_.Exec(QStringLiteral("SELECT type_index, size, value FROM cps WHERE lmo_id=?"), {*lmo});
-                while (q.next())
-                    config[q.value(0).toInt()] = detail::Elements(q.value(2).toString(), q.value(1).toInt());
+                s_.EachRow(QStringLiteral("SELECT type_index, size, value FROM cps WHERE lmo_id=?"), {*lmo},
+                           [&](const QSqlQuery& q) {
+                               config[q.value(0).toInt()] = detail::Elements(q.value(2).toString(), q.value(1).toInt());
+                           });
                 QJsonObject stored;
                 for (const auto& [typeIndex, elements] : config)
                     stored.insert(QString::number(typeIndex), QJsonArray::fromStringList(elements));
-                s_.Exec(QStringLiteral("INSERT INTO unit_state(device_id, key, value) VALUES(?, 'config', ?)"),
-                        {deviceId, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact))});
+                s_.ExecRepeated(QStringLiteral("INSERT INTO unit_state(device_id, key, value) VALUES(?, 'config', ?)"),
+                                {deviceId, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact))});
                 const detail::UnitImage image = detail::BuildUnitImage(mac, config);
                 const auto address = [&](int offset) {
                     return detail::DottedText(QByteArray(reinterpret_cast<const char*>(image.data()) + offset, 4));
@@ -418,9 +421,9 @@ private:
         }
         const QJsonObject unitState = OptionalObject(o, "unitState");
         for (auto it = unitState.begin(); it != unitState.end(); ++it)
-            s_.Exec(QStringLiteral("INSERT INTO unit_state(device_id, key, value) VALUES(?, ?, ?) "
-                                   "ON CONFLICT(device_id, key) DO UPDATE SET value=excluded.value"),
-                    {deviceId, it.key(), it.value().toString()});
+            s_.ExecRepeated(QStringLiteral("INSERT INTO unit_state(device_id, key, value) VALUES(?, ?, ?) "
+                                           "ON CONFLICT(device_id, key) DO UPDATE SET value=excluded.value"),
+                            {deviceId, it.key(), it.value().toString()});
     }
 
     void Routers()
@@ -453,8 +456,8 @@ private:
                 subsystems.append(QString());
             int sp = 0;
             for (const auto& sv : subsystems)
-                s_.Exec(QStringLiteral("INSERT INTO router_subsystems(router_id, subsystem_id, pos) VALUES(?, ?, ?)"),
-                        {QVariant::fromValue(id), QVariant::fromValue(SubsystemId(sv.toString(), where)), ++sp});
+                s_.ExecRepeated(QStringLiteral("INSERT INTO router_subsystems(router_id, subsystem_id, pos) VALUES(?, ?, ?)"),
+                                {QVariant::fromValue(id), QVariant::fromValue(SubsystemId(sv.toString(), where)), ++sp});
         }
     }
 

@@ -53,6 +53,12 @@ const char* const SchemaStatements[] = {
     "CREATE INDEX IF NOT EXISTS routers_unit ON routers(unit_id, pos)",
     "CREATE INDEX IF NOT EXISTS devices_channel ON devices(channel_id, pos)",
     "CREATE INDEX IF NOT EXISTS devices_subsystem ON devices(subsystem_id, pos)",
+    // A subsystem's subsystems in order, a template by its name.
+    "CREATE INDEX IF NOT EXISTS subsystems_parent ON subsystems(parent_id, pos)",
+    "CREATE INDEX IF NOT EXISTS templates_name ON templates(name)",
+    // A walk of the topology asks for the routers on one channel.
+    "CREATE INDEX IF NOT EXISTS routers_near_channel ON routers(near_channel)",
+    "CREATE INDEX IF NOT EXISTS routers_far_channel ON routers(far_channel)",
     "CREATE TABLE IF NOT EXISTS compapps (id INTEGER PRIMARY KEY, owner_kind TEXT NOT NULL, owner_id INTEGER NOT NULL,"
     " name TEXT NOT NULL, program_identifier TEXT NOT NULL, object_type INTEGER NOT NULL, command INTEGER NOT NULL,"
     " description TEXT NOT NULL, version TEXT NOT NULL, manufacturer TEXT NOT NULL, default_action INTEGER NOT NULL)",
@@ -72,6 +78,7 @@ Store::Store(QString path, QString folder, ObjectServer* server, bool create)
 Store::~Store()
 {
     prepared_.clear();
+    ids_.clear();
     for (const QString& name : connections_) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -82,10 +89,14 @@ Store::~Store()
     }
 }
 
+QString Store::ThreadConnection() const
+{
+    return connectionPrefix_ + QLatin1Char('@') + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+}
+
 QSqlDatabase Store::Db()
 {
-    const QString name = connectionPrefix_ + QLatin1Char('@')
-        + QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    const QString name = ThreadConnection();
     if (QSqlDatabase::contains(name))
         return QSqlDatabase::database(name, false);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -138,6 +149,7 @@ void BindAndRun(QSqlQuery& q, const QVariantList& binds)
 
 QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
 {
+    Reading();
     QSqlQuery q(Db());
     Prepare(q, sql);
     BindAndRun(q, binds);
@@ -174,6 +186,7 @@ std::int64_t Store::LastInsertId()
 // reset after each use: the stand-in asks the same few questions many times over.
 std::optional<QVariant> Store::Scalar(const QString& sql, const QVariantList& binds)
 {
+    Reading();
     QSqlQuery& q = Prepared(sql);
     BindAndRun(q, binds);
     std::optional<QVariant> value;
@@ -185,6 +198,7 @@ std::optional<QVariant> Store::Scalar(const QString& sql, const QVariantList& bi
 
 std::vector<Row> Store::Rows(const QString& sql, const QVariantList& binds)
 {
+    Reading();
     QSqlQuery& q = Prepared(sql);
     BindAndRun(q, binds);
     std::vector<Row> rows;
@@ -192,6 +206,73 @@ std::vector<Row> Store::Rows(const QString& sql, const QVariantList& binds)
         rows.push_back({q.value(0).toLongLong(), q.value(1).toString()});
     q.finish();
     return rows;
+}
+
+void Store::EachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row)
+{
+    Reading();
+    QSqlQuery& q = Prepared(sql);
+    BindAndRun(q, binds);
+    try {
+        while (q.next())
+            row(q);
+    } catch (...) {
+        q.finish();
+        throw;
+    }
+    q.finish();
+}
+
+void Store::BeginRead()
+{
+    ReadState& r = reads_[ThreadConnection()];
+    if (r.depth++ > 0)
+        return;
+    // The transaction begins with the first read, so that a change right away needs no read
+    // transaction ended first.
+    r.wanted = true;
+    ++wanted_;
+}
+
+void Store::EndRead() noexcept
+{
+    const auto it = reads_.find(ThreadConnection());
+    if (it == reads_.end() || it->second.depth == 0)
+        return;
+    if (--it->second.depth > 0)
+        return;
+    const ReadState r = it->second;
+    reads_.erase(it);
+    if (r.wanted)
+        --wanted_;
+    if (!r.open)
+        return;
+    // The transaction only read: ending it can lose nothing.
+    try {
+        ExecRepeated(QStringLiteral("COMMIT"), {});
+    } catch (...) {
+        try {
+            ExecRepeated(QStringLiteral("ROLLBACK"), {});
+        } catch (...) {
+        }
+    }
+}
+
+void Store::Reading()
+{
+    if (wanted_ == 0 || depth_ > 0)
+        return;  // no read transaction waits to begin, or the reads are a change's
+    const auto it = reads_.find(ThreadConnection());
+    if (it == reads_.end() || !it->second.wanted)
+        return;
+    it->second.wanted = false;
+    --wanted_;
+    try {
+        ExecRepeated(QStringLiteral("BEGIN"), {});
+        it->second.open = true;
+    } catch (const LnsError&) {
+        // the reads run one by one
+    }
 }
 
 void Store::Write(const std::function<void()>& change)
@@ -206,6 +287,26 @@ void Store::Write(const std::function<void()>& change)
         }
         --depth_;
         return;
+    }
+    // A read transaction of this connection ends before the change; the next read after it
+    // begins another.
+    const auto reading = reads_.find(ThreadConnection());
+    if (reading != reads_.end() && reading->second.depth > 0) {
+        if (reading->second.open) {
+            reading->second.open = false;
+            try {
+                ExecRepeated(QStringLiteral("COMMIT"), {});
+            } catch (const LnsError&) {
+                try {
+                    ExecRepeated(QStringLiteral("ROLLBACK"), {});
+                } catch (const LnsError&) {
+                }
+            }
+        }
+        if (!reading->second.wanted) {
+            reading->second.wanted = true;
+            ++wanted_;
+        }
     }
     // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy time-out), so a
     // transaction never has to upgrade a read lock that another writer has made stale.
@@ -223,6 +324,41 @@ void Store::Write(const std::function<void()>& change)
         }
         throw;
     }
+}
+
+std::pair<std::int64_t, std::int64_t> Store::ChangeMark()
+{
+    QSqlQuery& q = Prepared(QStringLiteral("SELECT total_changes(), data_version FROM pragma_data_version"));
+    BindAndRun(q, {});
+    std::pair<std::int64_t, std::int64_t> mark{-1, -1};
+    if (q.next())
+        mark = {q.value(0).toLongLong(), q.value(1).toLongLong()};
+    q.finish();
+    return mark;
+}
+
+std::shared_ptr<const std::vector<std::int64_t>> Store::Ids(const QString& sql, const QVariantList& binds)
+{
+    Reading();
+    QString key = ThreadConnection() + QChar(0) + sql;
+    for (const QVariant& v : binds)
+        key += QChar(0) + QString::number(v.typeId()) + QChar(1) + v.toString();
+    const auto mark = ChangeMark();
+    const auto known = ids_.find(key);
+    if (known != ids_.end() && known->second.mark == mark)
+        return known->second.ids;
+    QSqlQuery& q = Prepared(sql);
+    BindAndRun(q, binds);
+    auto ids = std::make_shared<std::vector<std::int64_t>>();
+    while (q.next())
+        ids->push_back(q.value(0).toLongLong());
+    q.finish();
+    // The lists of many small collections (one per device walked) are not kept for good.
+    constexpr std::size_t MaxLists = 256;
+    if (known == ids_.end() && ids_.size() >= MaxLists)
+        ids_.clear();
+    ids_[key] = IdList{mark, ids};
+    return ids;
 }
 
 QString Store::Meta(const QString& key, const QString& fallback)

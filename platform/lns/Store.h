@@ -2,6 +2,8 @@
 // One open network database (or the object server's own database), shared by every handle into
 // it. Each thread gets its own connection; every change runs in one immediate transaction, so
 // that two processes writing at once wait for each other instead of failing or losing a change.
+// A run of reads may share one read transaction (BeginRead/EndRead); a change made meanwhile ends
+// it and runs in its own immediate transaction, and the next read begins a new one.
 
 #include "platform/lns/Lns.h"
 
@@ -12,7 +14,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lns::detail {
@@ -54,8 +58,25 @@ public:
     // The first column of the first row, or nullopt when there is no row.
     std::optional<QVariant> Scalar(const QString& sql, const QVariantList& binds = {});
     std::vector<Row> Rows(const QString& sql, const QVariantList& binds = {});
-    // Runs `change` inside one immediate transaction (nested calls join the outer one).
+    // Hands every row of the answer to `row`, the statement kept prepared like Scalar's and Rows'
+    // (`row` must not run the same statement again).
+    void EachRow(const QString& sql, const QVariantList& binds, const std::function<void(const QSqlQuery&)>& row);
+    // Runs `change` inside one immediate transaction (nested calls join the outer one). A read
+    // transaction open on this thread's connection is ended first, and the next read begins
+    // another, whether the change succeeds or not: a read lock is never upgraded, so a change
+    // neither waits on its own reads nor fails on a snapshot another writer has made stale.
     void Write(const std::function<void()>& change);
+
+    // One read transaction on this thread's connection for the reads until the matching EndRead,
+    // begun by the first of them (nested calls join the outer one; inside a change the reads are
+    // the change's). A read transaction that cannot be begun leaves every read to run on its own.
+    void BeginRead();
+    void EndRead() noexcept;
+
+    // The ids the query selects (its first column), in the query's order. The list is read once
+    // and kept while the database is unchanged: a change on this thread's connection or a commit
+    // by any other connection (another handle's thread, another process) reads it again.
+    std::shared_ptr<const std::vector<std::int64_t>> Ids(const QString& sql, const QVariantList& binds = {});
 
     QString Meta(const QString& key, const QString& fallback = {});
     void SetMeta(const QString& key, const QString& value);
@@ -75,7 +96,13 @@ public:
     static std::shared_ptr<Store> NetworkStoreOf(ObjectServer& server, const QString& path);
 
 private:
+    QString ThreadConnection() const;
     QSqlDatabase Db();
+    // Changes when the database may have changed: the rows this connection has changed, and the
+    // version SQLite counts up for commits of other connections.
+    std::pair<std::int64_t, std::int64_t> ChangeMark();
+    // Begins the read transaction a run of reads waits for, before a read outside a change.
+    void Reading();
     // The statement prepared once on this thread's connection (forward only), kept for reuse.
     QSqlQuery& Prepared(const QString& sql);
     void CreateSchema();
@@ -87,6 +114,18 @@ private:
     std::vector<QString> connections_;
     std::map<QString, QSqlQuery> prepared_;  // by connection name and statement
     int depth_ = 0;
+    struct ReadState {
+        int depth = 0;        // BeginRead calls not yet ended
+        bool open = false;    // a read transaction is open on the connection
+        bool wanted = false;  // the next read begins one
+    };
+    std::map<QString, ReadState> reads_;  // by connection name
+    int wanted_ = 0;                      // connections whose next read begins a read transaction
+    struct IdList {
+        std::pair<std::int64_t, std::int64_t> mark;
+        std::shared_ptr<const std::vector<std::int64_t>> ids;
+    };
+    std::map<QString, IdList> ids_;  // by connection name, statement and bound values
 };
 
 struct XifInterface;

@@ -281,6 +281,43 @@ TEST_F(LnsTest, CollectionsByPositionAndName)
     EXPECT_EQ(ConfigObject(Device("Ux A1")).OwnerDevice(), Device("Ux A1"));
 }
 
+TEST_F(LnsTest, ACollectionHandleReadByPositionSeesWhatWasAddedAndRemovedSinceItWasMade)
+{
+    DeviceTemplates templates = system_.Templates().Devices();
+    const auto names = [&] {
+        QStringList n;
+        for (int i = 1; i <= templates.Count(); ++i)
+            n << templates.Item(i).Name();
+        return n;
+    };
+    const QStringList before = names();
+    templates.Add("Added 1");
+    templates.Add("Added 2");
+    EXPECT_EQ(names(), (before + QStringList{"Added 1", "Added 2"}));
+    templates.Remove("Added 1");
+    EXPECT_EQ(names(), (before + QStringList{"Added 2"}));
+    EXPECT_EQ(ErrorOf([&] { templates.Item(before.size() + 2); }), Number(ErrorNumber::NotFound));
+
+    // The same inside one read transaction: a change made in it commits at once (another
+    // connection sees it), one that fails leaves the reads going; another connection's commit
+    // comes into view when the transaction ends.
+    ObjectServer other(dir_.path());
+    DeviceTemplates elsewhere = other.Networks().Item("Fixture").Systems().Item(1).Templates().Devices();
+    {
+        const ReadTransaction reading(network_);
+        EXPECT_EQ(names(), (before + QStringList{"Added 2"}));
+        templates.Add("Added 3");
+        EXPECT_EQ(ErrorOf([&] { templates.Add("Added 3"); }), Number(ErrorNumber::AlreadyExists));
+        EXPECT_EQ(names(), (before + QStringList{"Added 2", "Added 3"}));
+        EXPECT_EQ(elsewhere.Item("Added 3").Name(), "Added 3");
+        elsewhere.Add("Elsewhere");
+        EXPECT_EQ(names(), (before + QStringList{"Added 2", "Added 3"}));
+    }
+    EXPECT_EQ(names(), (before + QStringList{"Added 2", "Added 3", "Elsewhere"}));
+    elsewhere.Remove("Added 2");
+    EXPECT_EQ(names(), (before + QStringList{"Added 3", "Elsewhere"}));
+}
+
 TEST_F(LnsTest, KeyedRecords)
 {
     Records records = network_.Channels().Item("Hall A").Extensions();
