@@ -25,8 +25,8 @@ std::int16_t walkDepth = 0;
 
 // The routers of the system's first subsystem that count (none of their subsystems is
 // "Uninstalled"), read channel by channel as the walk reaches each channel: the walk stops at the
-// map's last row, long before it has seen every router of a large network.
-bool building = false;
+// map's last row, long before it has seen every router of a large network. The subsystem is
+// nothing while no build is under way.
 lns::Subsystem routerSubsystem;
 std::map<QString, std::vector<lns::RouterLink>> channelRouters;  // by channel name, in collection order
 const std::vector<lns::RouterLink> noRouters;
@@ -34,7 +34,7 @@ const std::vector<lns::RouterLink> noRouters;
 // The routers that touch the channel on either side and count, in collection order.
 const std::vector<lns::RouterLink>& ChannelRouters(const QString& channelName)
 {
-    if (!building || channelName.isEmpty())
+    if (routerSubsystem.IsNothing() || channelName.isEmpty())
         return noRouters;  // no build under way, or a channel whose name cannot be read
     const auto known = channelRouters.find(channelName);
     if (known != channelRouters.end())
@@ -119,12 +119,10 @@ void BuildRouterMap(const lns::Channel& startChannel)
     RouterMapCount = 0;
     walkDepth = 0;
     routerSubsystem = LnsSystem.Subsystems().Item(1);
-    building = true;
     // The routers are let go however the build ends.
     struct Release {
         ~Release()
         {
-            building = false;
             channelRouters.clear();
             routerSubsystem = lns::Subsystem{};
         }
