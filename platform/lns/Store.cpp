@@ -245,8 +245,12 @@ void Store::EndRead() noexcept
     reads_.erase(it);
     if (r.wanted)
         --wanted_;
-    if (!r.open)
-        return;
+    if (r.open)
+        EndReadTransaction();
+}
+
+void Store::EndReadTransaction() noexcept
+{
     // The transaction only read: ending it can lose nothing.
     try {
         ExecRepeated(QStringLiteral("COMMIT"), {});
@@ -294,14 +298,7 @@ void Store::Write(const std::function<void()>& change)
     if (reading != reads_.end() && reading->second.depth > 0) {
         if (reading->second.open) {
             reading->second.open = false;
-            try {
-                ExecRepeated(QStringLiteral("COMMIT"), {});
-            } catch (const LnsError&) {
-                try {
-                    ExecRepeated(QStringLiteral("ROLLBACK"), {});
-                } catch (const LnsError&) {
-                }
-            }
+            EndReadTransaction();
         }
         if (!reading->second.wanted) {
             reading->second.wanted = true;

@@ -103,6 +103,8 @@ private:
     std::pair<std::int64_t, std::int64_t> ChangeMark();
     // Begins the read transaction a run of reads waits for, before a read outside a change.
     void Reading();
+    // Ends this connection's open read transaction (commit, else roll back: it only read).
+    void EndReadTransaction() noexcept;
     // The statement prepared once on this thread's connection (forward only), kept for reuse.
     QSqlQuery& Prepared(const QString& sql);
     void CreateSchema();
