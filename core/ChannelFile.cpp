@@ -259,14 +259,6 @@ struct LegacyReading {
     QStringList leftOut;
 };
 
-bool HoldsMemberName(const ChannelRecord& channel, const QString& name)
-{
-    for (int n = 1; n <= channel.MemberCount && n <= MaxMembers; ++n)
-        if (channel.Members[n].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 void ApplyLegacyLine(ChannelRecord& channel, const QString& line, LegacyReading& reading)
 {
     const LineKind kind = ChannelLineKind(line);

@@ -3,6 +3,8 @@
 #include "core/Addresses.h"
 #include "core/ChannelView.h"
 
+#include <algorithm>
+
 ChannelRecord CurrentChannel;
 int AppStartMode = 0;
 QString ProjectDir;
@@ -51,4 +53,13 @@ void ClearMemberTable(ChannelRecord& channel)
     for (int n = 1; n <= MaxMembers; ++n)
         channel.Members[static_cast<std::size_t>(n)] = MemberRecord{};
     channel.MemberCount = 0;
+}
+
+bool HoldsMemberName(const ChannelRecord& channel, const QString& name, int exceptIndex)
+{
+    const int members = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
+    for (int n = 1; n <= members; ++n)
+        if (n != exceptIndex && channel.Members[static_cast<std::size_t>(n)].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }

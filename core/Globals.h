@@ -64,5 +64,9 @@ void SetNewChannelDefaults(ChannelRecord& channel);
 void ClearMemberTable();
 void ClearMemberTable(ChannelRecord& channel);
 
+// Member names are the keys of a channel's members, unique without regard to letter case: true
+// when a member of `channel` other than member `exceptIndex` has this name.
+bool HoldsMemberName(const ChannelRecord& channel, const QString& name, int exceptIndex = 0);
+
 // True when `index` names a member slot that may hold a member (1 to 96).
 inline bool IsMemberSlot(int index) { return index >= 1 && index <= MaxMembers; }

@@ -3,16 +3,9 @@
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 
-#include <algorithm>
-
 bool IsDuplicateMemberName(const QString& name, int exceptIndex)
 {
-    const QString wanted = name.toLower();
-    const int members = std::clamp<int>(CurrentChannel.MemberCount, 0, MaxMembers);
-    for (int n = 1; n <= members; ++n)
-        if (n != exceptIndex && CurrentChannel.Members[n].Name.toLower() == wanted)
-            return true;
-    return false;
+    return HoldsMemberName(CurrentChannel, name, exceptIndex);
 }
 
 QString MemberNameRefusal(const QString& name)
