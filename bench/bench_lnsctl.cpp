@@ -78,10 +78,9 @@ bool RunCreate(const QString& description, const QString& folder)
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-void BM_LnsctlCreatePlant(benchmark::State& state)
+// Times one lnsctl create of the description per iteration, each into a folder of its own.
+void TimeCreates(benchmark::State& state, const QTemporaryDir& dir, const QString& description)
 {
-    QTemporaryDir dir;
-    const QString description = WriteDescription(dir);
     int run = 0;
     for (auto _ : state) {
         const QString folder = dir.filePath(QStringLiteral("db%1").arg(++run));
@@ -94,6 +93,12 @@ void BM_LnsctlCreatePlant(benchmark::State& state)
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
     }
 }
+
+void BM_LnsctlCreatePlant(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    TimeCreates(state, dir, WriteDescription(dir));
+}
 BENCHMARK(BM_LnsctlCreatePlant)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // A site of 100 star channels of 96 units (9,600 units and routers, ChainNetwork.h).
@@ -101,18 +106,7 @@ void BM_LnsctlCreateStarSite(benchmark::State& state)
 {
     QTemporaryDir dir;
     const int halls = static_cast<int>(state.range(0));
-    const QString description = WriteDescription(dir, QStringLiteral("site.json"), StarSite(StarSiteName(halls), halls));
-    int run = 0;
-    for (auto _ : state) {
-        const QString folder = dir.filePath(QStringLiteral("db%1").arg(++run));
-        QElapsedTimer timer;
-        timer.start();
-        if (!RunCreate(description, folder)) {
-            state.SkipWithError("lnsctl create failed");
-            return;
-        }
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-    }
+    TimeCreates(state, dir, WriteDescription(dir, QStringLiteral("site.json"), StarSite(StarSiteName(halls), halls)));
 }
 BENCHMARK(BM_LnsctlCreateStarSite)->ArgName("halls")->Arg(100)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
