@@ -188,9 +188,11 @@ private:
 
 Status WriteHiveFile(Hive hive, const Node& root)
 {
+    // Writers hold the hive's lock, so one temporary name serves them all: a file left by a
+    // writer that was killed before its rename is replaced by the next write, never piled up.
     const auto path = HivePath(hive);
     auto temporary = path;
-    temporary += ".tmp." + std::to_string(::getpid());
+    temporary += ".tmp";
     const std::string text = WriteHive(root, hive);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -17,8 +17,9 @@
 // first writer is kept. Values and subkeys enumerate in file order; new ones are appended.
 //
 // Every change re-reads the hive under an exclusive flock() on "<hive>.reg.lock", applies the
-// change, writes "<hive>.reg.tmp.<pid>" and renames it over the hive: two processes never lose
-// each other's writes, and a reader never sees a half-written file. A hive file that cannot be
+// change, writes "<hive>.reg.tmp" and renames it over the hive: two processes never lose each
+// other's writes, a reader never sees a half-written file, and a writer killed before its rename
+// leaves the old hive and at most that one temporary file, which the next write replaces. A hive file that cannot be
 // parsed is never overwritten: reads and writes fail with Status::HiveCorrupt and
 // LastErrorMessage() names the file and line.
 //

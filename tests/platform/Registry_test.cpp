@@ -266,7 +266,28 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing)
             EXPECT_EQ(unique.count("w" + std::to_string(w) + "_" + std::to_string(i)), 1u) << w << "_" << i;
     // The seeded value survived the race as well, and no temporary file is left behind.
     EXPECT_EQ(Text(Hive::LocalMachine, "SOFTWARE\\LonWorks", "LonWorks Path"), (data_ + "/LonWorks").toStdString());
-    EXPECT_EQ(QDir(registry_).entryList({"*.tmp.*"}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(registry_).entryList({"*.tmp*"}, QDir::Files), QStringList());
+}
+
+TEST_F(Registry, WritersKilledBeforeTheirRenameLeaveTheHiveAndAtMostOneTemporaryFile)
+{
+    ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "SOFTWARE\\Kept", "v", "before"), Status::Ok);
+    const QByteArray before = hiveText("HKLM.reg");
+    const auto temporaryFiles = [this] { return QDir(registry_).entryList({"HKLM.reg.tmp*"}, QDir::Files); };
+    for (int w = 0; w < 3; ++w) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationDirPath() + "/registry_writer",
+                {"SOFTWARE\\Kept", QString("killed%1").arg(w), "1", "--killed-before-rename"});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(hiveText("HKLM.reg"), before);
+        EXPECT_EQ(temporaryFiles().size(), 1) << temporaryFiles().join(' ').toStdString();
+    }
+    // The next write goes through and takes the left-over with it.
+    ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "SOFTWARE\\Kept", "v", "after"), Status::Ok);
+    EXPECT_EQ(valueNames(Hive::LocalMachine, "SOFTWARE\\Kept"), std::vector<std::string>{"v"});
+    EXPECT_EQ(temporaryFiles(), QStringList());
 }
 
 TEST_F(Registry, SerialCommNumbersNewDevicesAfterTheEntriesPresent)
