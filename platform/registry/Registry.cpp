@@ -167,15 +167,22 @@ Status GetValue(Hive hive, std::string_view key, std::string_view name, Value& o
 
 Status SetText(Hive hive, std::string_view key, std::string_view name, std::string_view text)
 {
+    return SetTexts(hive, key, {{std::string(name), std::string(text)}});
+}
+
+Status SetTexts(Hive hive, std::string_view key, const std::vector<TextSetting>& settings)
+{
     ClearError();
     return Modify(hive, [&](Node& root, bool& changed) {
         Node& node = FindOrCreate(root, key);
-        Value* value = node.value(name);
-        if (value == nullptr) {
-            node.values.push_back({std::string(name), true, std::string(text)});
-        } else {
-            value->isText = true;
-            value->data = std::string(text);
+        for (const TextSetting& setting : settings) {
+            Value* value = node.value(setting.name);
+            if (value == nullptr) {
+                node.values.push_back({setting.name, true, setting.text});
+            } else if (!(setting.keepPresent && value->isText && !value->data.empty())) {
+                value->isText = true;
+                value->data = setting.text;
+            }
         }
         changed = true;
         return Status::Ok;

@@ -94,6 +94,17 @@ Status GetValue(Hive hive, std::string_view key, std::string_view name, Value& o
 Status SetText(Hive hive, std::string_view key, std::string_view name, std::string_view text);
 Status DeleteValue(Hive hive, std::string_view key, std::string_view name);
 
+// One text value of a SetTexts write.
+struct TextSetting {
+    std::string name;  // "" = the key's default value
+    std::string text;
+    bool keepPresent = false;  // a non-empty text value of that name already there stays as it is
+};
+// Writes several text values of one key (created when needed) in one write of the hive: either
+// every value is written or, on a failure, none is. Values already there keep their place; new
+// ones are appended in the order given.
+Status SetTexts(Hive hive, std::string_view key, const std::vector<TextSetting>& settings);
+
 // ---- Serial ports (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM) ----
 inline constexpr std::string_view SerialCommKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
 

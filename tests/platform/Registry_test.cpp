@@ -269,6 +269,22 @@ TEST_F(Registry, TwoProcessesWritingAtOnceLoseNothing)
     EXPECT_EQ(QDir(registry_).entryList({"*.tmp*"}, QDir::Files), QStringList());
 }
 
+TEST_F(Registry, SeveralTextsInOneWrite)
+{
+    ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "K", "b", "old"), Status::Ok);
+    ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "K", "chosen", "by the user"), Status::Ok);
+    ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "K", "blank", ""), Status::Ok);
+    ASSERT_EQ(kfreg::SetTexts(Hive::LocalMachine, "K",
+                              {{"a", "A"}, {"b", "B"}, {"chosen", "default", true}, {"blank", "default", true},
+                               {"new", "default", true}}),
+              Status::Ok);
+    // Values already there keep their places, new ones follow in order; a value to keep stays
+    // only when it holds a text that is not empty.
+    const QByteArray key = "[HKEY_LOCAL_MACHINE\\K]\n\"b\"=\"B\"\n\"chosen\"=\"by the user\"\n\"blank\"=\"default\"\n"
+                           "\"a\"=\"A\"\n\"new\"=\"default\"\n";
+    EXPECT_TRUE(hiveText("HKLM.reg").endsWith(key)) << hiveText("HKLM.reg").constData();
+}
+
 TEST_F(Registry, WritersKilledBeforeTheirRenameLeaveTheHiveAndAtMostOneTemporaryFile)
 {
     ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "SOFTWARE\\Kept", "v", "before"), Status::Ok);
