@@ -114,6 +114,16 @@ void CRegistry::SetMachineSetting(const QString& sSection, const QString& sKey, 
         FailWrite();
 }
 
+void CRegistry::SetMachineSettings(const QString& sSection, const std::vector<Setting>& settings)
+{
+    std::vector<kfreg::TextSetting> native;
+    native.reserve(settings.size());
+    for (const Setting& s : settings)
+        native.push_back({Native(s.sKey), Native(s.sSetting), s.keepPresent});
+    if (kfreg::SetTexts(Hive::LocalMachine, Native(sSection), native) != Status::Ok)
+        FailWrite();
+}
+
 bool CRegistry::DeleteMachineKey(const QString& sKey)
 {
     bool success = false;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CRegistry {
 public:
@@ -37,6 +38,16 @@ public:
     // A missing, empty or non-text value reads as "".
     QString MachineSetting(const QString& sSection, const QString& sKey) const;
     void SetMachineSetting(const QString& sSection, const QString& sKey, const QString& sSetting);
+
+    // One value of SetMachineSettings.
+    struct Setting {
+        QString sKey;
+        QString sSetting;
+        bool keepPresent = false;  // a non-empty text already there stays as it is
+    };
+    // Several text values under HKEY_LOCAL_MACHINE\sSection in one write of the hive: all of
+    // them, or none when the write fails (which leaves ErrWriteFailed, as a single write does).
+    void SetMachineSettings(const QString& sSection, const std::vector<Setting>& settings);
 
     // Deletes HKEY_LOCAL_MACHINE\sKey with all its subkeys; true when the key is gone.
     bool DeleteMachineKey(const QString& sKey);

@@ -8,11 +8,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 #include <vector>
 
 bool CheckOnly = false;
@@ -42,6 +42,40 @@ std::int16_t LeadingNumber(const QString& text)
 void Inform(const QString& text)
 {
     MsgBox(text, MsgButtons::OK, PlugInName, MsgIcon::Information);
+}
+
+// The nine values of the plug-in key, in the order a registration writes them. "DirPath" and
+// "ComPort" are the user's settings (project directory, COM port) from then on; keeping them
+// leaves a non-empty one as the user chose it.
+std::vector<CRegistry::Setting> PlugInValues(bool keepUsersSettings)
+{
+    return {
+        {QString(), PlugInProgramId},
+        {QStringLiteral("Name"), PlugInName},
+        {QStringLiteral("Description"), QStringLiteral("Oru Brivanta Plugin")},
+        {QStringLiteral("Scope"), QStringLiteral("2")},
+        {QStringLiteral("ManufacturerName"), QStringLiteral("Oru Products")},
+        {QStringLiteral("Version"), PlugInVersion},
+        {QStringLiteral("LcaVersion"), PlugInLcaVersion},
+        {QStringLiteral("DirPath"), QCoreApplication::applicationDirPath(), keepUsersSettings},
+        {QStringLiteral("ComPort"), QStringLiteral("COM1:"), keepUsersSettings},
+    };
+}
+
+// Whether a registration of this version is whole: the activation file is there, and every
+// value of the key is, as a registration writes it (the version equal to this one, the user's
+// settings present with whatever they hold).
+bool RegistrationComplete(const CRegistry& registry)
+{
+    for (const CRegistry::Setting& value : PlugInValues(true)) {
+        const QString text = registry.MachineSetting(PlugInKey, value.sKey);
+        const bool inPlace = value.keepPresent                        ? !text.isEmpty()
+                             : value.sKey == QLatin1String("Version") ? CompareVersions(text, PlugInVersion) == 0
+                                                                      : text == value.sSetting;
+        if (!inPlace)
+            return false;
+    }
+    return QFileInfo::exists(BusActivationFilePath(PlugInProgramId));
 }
 
 }  // namespace
@@ -87,6 +121,8 @@ bool RegisterPlugIn(bool showMessages)
         return true;
     }
 
+    // A registration of this version that was cut short (or lost a value since) is completed.
+    bool completing = false;
     if (registered) {
         const int comparison = CompareVersions(registry.MachineSetting(PlugInKey, QStringLiteral("Version")), PlugInVersion);
         if (comparison > 0) {
@@ -95,45 +131,33 @@ bool RegisterPlugIn(bool showMessages)
             return true;
         }
         if (comparison == 0) {
-            if (showMessages)
-                Inform(QStringLiteral("This plug-in is already registered"));
-            return true;
+            if (RegistrationComplete(registry)) {
+                if (showMessages)
+                    Inform(QStringLiteral("This plug-in is already registered"));
+                return true;
+            }
+            completing = true;
         }
     }
 
-    const std::pair<QString, QString> values[] = {
-        {QString(), PlugInProgramId},
-        {QStringLiteral("Name"), PlugInName},
-        {QStringLiteral("Description"), QStringLiteral("Oru Brivanta Plugin")},
-        {QStringLiteral("Scope"), QStringLiteral("2")},
-        {QStringLiteral("ManufacturerName"), QStringLiteral("Oru Products")},
-        {QStringLiteral("Version"), PlugInVersion},
-        {QStringLiteral("LcaVersion"), PlugInLcaVersion},
-        {QStringLiteral("DirPath"), QCoreApplication::applicationDirPath()},
-        {QStringLiteral("ComPort"), QStringLiteral("COM1:")},
-    };
-    // Every value is tried even after a failure, as a registration always has; what failed is
-    // reported instead of the success message.
-    QStringList failed;
-    QString reason;
-    for (const auto& [name, text] : values) {
-        registry.ClearErr();
-        registry.SetMachineSetting(PlugInKey, name, text);
-        if (registry.ErrNumber() != 0) {
-            failed << (name.isEmpty() ? QStringLiteral("(Default)") : name);
-            if (reason.isEmpty())
-                reason = registry.ErrDescription();
-        }
-    }
-    // The session bus starts the plug-in server from its activation file.
+    // The session bus starts the plug-in server from its activation file; it is written before
+    // the key that LNS applications find the plug-in by. The values go in one write of the hive,
+    // so that a registration cut short leaves all of them or none.
     QString busError;
     const bool busRegistered = WriteBusActivationFile(PlugInProgramId, QCoreApplication::applicationFilePath(), busError);
-    if (!failed.isEmpty() || !busRegistered) {
+    const std::vector<CRegistry::Setting> values = PlugInValues(completing);
+    registry.ClearErr();
+    registry.SetMachineSettings(PlugInKey, values);
+    const bool valuesWritten = registry.ErrNumber() == 0;
+    if (!valuesWritten || !busRegistered) {
         QString text = QStringLiteral("The plug-in could not be registered.");
-        if (!failed.isEmpty())
-            text += QStringLiteral(" The registry value%1 %2 of HKEY_LOCAL_MACHINE\\%3 could not be written: %4")
-                        .arg(failed.size() > 1 ? QStringLiteral("s") : QString(), failed.join(QStringLiteral(", ")),
-                             PlugInKey, reason);
+        if (!valuesWritten) {
+            QStringList names;
+            for (const CRegistry::Setting& value : values)
+                names << (value.sKey.isEmpty() ? QStringLiteral("(Default)") : value.sKey);
+            text += QStringLiteral(" The registry values %1 of HKEY_LOCAL_MACHINE\\%2 could not be written: %3")
+                        .arg(names.join(QStringLiteral(", ")), PlugInKey, registry.ErrDescription());
+        }
         if (!busRegistered)
             text += QStringLiteral(" The session bus activation file could not be written: ") + busError;
         if (showMessages) {
@@ -145,7 +169,8 @@ bool RegisterPlugIn(bool showMessages)
         return false;
     }
     if (showMessages)
-        Inform((registered ? QStringLiteral("Updated version of plug-in registered as ") : QStringLiteral("Plug-in registered as "))
+        Inform((registered && !completing ? QStringLiteral("Updated version of plug-in registered as ")
+                                          : QStringLiteral("Plug-in registered as "))
                + PlugInProgramId);
     return true;
 }

@@ -22,9 +22,12 @@ void ParseVersion(const QString& text, std::int16_t& major, std::int16_t& minor)
 int CompareVersions(const QString& a, const QString& b);
 
 // With CheckOnly set: the registration test (no writing, no message). Otherwise the registration:
-// refuses over the same or a newer version, else writes the nine values of the plug-in key.
-// Returns false when a value could not be written (then, with messages on, an error box names
-// the values instead of the success message).
+// refuses over a newer version and over a whole registration of this version (every value of
+// the plug-in key and the session bus activation file in place); else writes the activation file
+// and then the nine values of the plug-in key in one write. A registration of this version found
+// incomplete is written again whole, keeping the "DirPath" and "ComPort" the user has set.
+// Returns false when the values or the activation file could not be written (then, with messages
+// on, an error box says so instead of the success message).
 bool RegisterPlugIn(bool showMessages);
 
 // Deletes the plug-in key with everything below it. Returns true when the key is gone, also when

@@ -1,6 +1,7 @@
 #include "platform/startmode/StartMode.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtGlobal>
 
@@ -33,14 +34,18 @@ QString QuoteExecArgument(const QString& argument)
     return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error)
+QString BusActivationFilePath(const QString& busName)
 {
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (!dataHome.startsWith(QLatin1Char('/')))
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString folder = dataHome + QStringLiteral("/dbus-1/services");
-    QSaveFile file(folder + QLatin1Char('/') + busName + QStringLiteral(".service"));
-    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    return dataHome + QStringLiteral("/dbus-1/services/") + busName + QStringLiteral(".service");
+}
+
+bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error)
+{
+    QSaveFile file(BusActivationFilePath(busName));
+    if (!QDir().mkpath(QFileInfo(file.fileName()).absolutePath()) || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
         return false;
     }

@@ -19,7 +19,11 @@ void UseOffscreenWithoutDisplay();
 // rule, every backslash doubled. A program path with blanks stays one argument.
 QString QuoteExecArgument(const QString& argument);
 
-// Registers the program with the session bus as the server of `busName`: writes the activation
-// file "<busName>.service" under $XDG_DATA_HOME/dbus-1/services (XDG_DATA_HOME defaulting to
-// ~/.local/share) naming `program`. Returns false with `error` set when it cannot be written.
+// The activation file of `busName`: "<busName>.service" under $XDG_DATA_HOME/dbus-1/services
+// (XDG_DATA_HOME defaulting to ~/.local/share).
+QString BusActivationFilePath(const QString& busName);
+
+// Registers the program with the session bus as the server of `busName`: writes its activation
+// file naming `program`, whole or not at all. Returns false with `error` set when it cannot be
+// written.
 bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 QString Value(const QString& name)
@@ -74,10 +77,12 @@ TEST(Registration, RegistrationMessagesAndWhatIsWritten)
         ScopedRegistry scoped;
         FreshFlags flags;
         if (c.registeredVersion != nullptr) {
+            ASSERT_TRUE(RegisterPlugIn(false));  // a whole registration, then the version it is of
             CRegistry reg;
-            reg.SetMachineSetting(PlugInKey, "", PlugInProgramId);
             if (*c.registeredVersion != '\0')
                 reg.SetMachineSetting(PlugInKey, "Version", c.registeredVersion);
+            else
+                kfreg::DeleteValue(kfreg::Hive::LocalMachine, PlugInKey.toStdString(), "Version");
             reg.SetMachineSetting(PlugInKey, "DirPath", "/home/user/projects");
             reg.SetMachineSetting(PlugInKey, "ComPort", "COM4:");
         }
@@ -123,6 +128,46 @@ TEST(Registration, FullRegistrationWritesTheNineValuesInOrder)
     const QByteArray text = service.readAll();
     EXPECT_TRUE(text.contains("Name=Kestrafin.LNSPlugInAPI\n"));
     EXPECT_TRUE(text.contains("Exec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n")) << text.constData();
+}
+
+TEST(Registration, ARegistrationFoundIncompleteIsCompletedKeepingTheUsersSettings)
+{
+    const QString userDir = QStringLiteral("/home/user/projects");
+    struct Case {
+        std::vector<std::string> missing;  // values gone besides the activation file
+        QString dirPath, comPort;          // what a registration finds them to hold afterwards
+    } cases[] = {
+        {{"LcaVersion", "DirPath", "ComPort"}, QCoreApplication::applicationDirPath(), "COM1:"},
+        {{"LcaVersion", "Name", "ComPort"}, userDir, "COM1:"},
+        {{"Description"}, userDir, "COM4:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing.front() + ", " + c.missing.back());
+        ScopedRegistry scoped;
+        FreshFlags flags;
+        ASSERT_TRUE(RegisterPlugIn(false));
+        CRegistry().SetMachineSetting(PlugInKey, "DirPath", userDir);
+        CRegistry().SetMachineSetting(PlugInKey, "ComPort", "COM4:");
+        for (const std::string& name : c.missing)
+            ASSERT_EQ(kfreg::DeleteValue(kfreg::Hive::LocalMachine, PlugInKey.toStdString(), name), kfreg::Status::Ok);
+        const QString service = scoped.dataDir() + "/dbus-1/services/Kestrafin.LNSPlugInAPI.service";
+        ASSERT_TRUE(QFile::remove(service));
+
+        MsgBoxResponder responder;
+        EXPECT_TRUE(RegisterPlugIn(true));
+        EXPECT_TRUE(RegisterPlugIn(true));  // now whole
+        ASSERT_EQ(responder.boxes().size(), 2);
+        EXPECT_EQ(responder.boxes()[0].text, "Plug-in registered as Kestrafin.LNSPlugInAPI");
+        EXPECT_EQ(responder.boxes()[1].text, "This plug-in is already registered");
+        EXPECT_EQ(Value(""), PlugInProgramId);
+        EXPECT_EQ(Value("Name"), "Kestra_Fin");
+        EXPECT_EQ(Value("Description"), "Oru Brivanta Plugin");
+        EXPECT_EQ(Value("Version"), "1.01");
+        EXPECT_EQ(Value("LcaVersion"), "1.5");
+        EXPECT_EQ(Value("DirPath"), c.dirPath);
+        EXPECT_EQ(Value("ComPort"), c.comPort);
+        EXPECT_TRUE(QFile::exists(service));
+    }
 }
 
 TEST(Registration, TestOnlyPassesForThisVersionAndNeverWrites)
