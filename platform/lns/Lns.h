@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -536,8 +537,11 @@ private:
 
 // Building and reading back whole networks, for lnsctl and for test fixtures. The JSON form is
 // documented in tools/lnsctl/README.md. Both throw LnsError on a malformed description or a
-// database failure; CreateNetwork refuses to replace an existing network.
-void CreateNetwork(const QString& databaseFolder, const QJsonObject& description);
+// database failure; CreateNetwork refuses to replace an existing network, and leaves either the
+// whole network or none. `buildBegun` (for tests of an interrupted create) runs once the build
+// has begun, inside its transaction.
+void CreateNetwork(const QString& databaseFolder, const QJsonObject& description,
+                   const std::function<void()>& buildBegun = {});
 QJsonObject DumpNetwork(const QString& databaseFolder, const QString& networkName);
 
 }  // namespace lns

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 
 namespace lns {
 
@@ -587,7 +588,7 @@ bool IsNetworkName(const QString& name)
 
 }  // namespace detail
 
-void CreateNetwork(const QString& databaseFolder, const QJsonObject& description)
+void CreateNetwork(const QString& databaseFolder, const QJsonObject& description, const std::function<void()>& buildBegun)
 {
     const QString name = description.value(QStringLiteral("name")).toString();
     if (!detail::IsNetworkName(name))
@@ -595,15 +596,41 @@ void CreateNetwork(const QString& databaseFolder, const QJsonObject& description
     if (!QDir().mkpath(databaseFolder))
         throw LnsError(static_cast<int>(ErrorNumber::Database),
                        QStringLiteral("The database folder %1 cannot be created").arg(databaseFolder));
+    // Two creates of one network wait for each other; a lock left by a create that was killed is
+    // taken over at once.
+    const QString hidden = databaseFolder + QStringLiteral("/.") + name + QStringLiteral(".db");
+    QLockFile lock(hidden + QStringLiteral(".lock"));
+    if (!lock.lock())
+        throw LnsError(static_cast<int>(ErrorNumber::Database),
+                       QStringLiteral("The network \"%1\" cannot be created in %2: its lock cannot be taken").arg(name, databaseFolder));
     const QString path = databaseFolder + QLatin1Char('/') + name + QStringLiteral(".db");
     if (QFileInfo::exists(path))
         throw LnsError(static_cast<int>(ErrorNumber::AlreadyExists),
                        QStringLiteral("The network \"%1\" exists already in %2").arg(name, databaseFolder));
+    // The network is built under a hidden name, which no network has, and renamed into place
+    // only when whole: a create cut short leaves no network, and the next create starts over.
+    const QString building = hidden + QStringLiteral(".building");
+    RemoveDatabaseFiles(building);
     try {
-        Store s(path, databaseFolder, nullptr, true);
-        s.Write([&] { Builder(s, description).Build(); });
+        {
+            Store s(building, databaseFolder, nullptr, true);
+            s.Write([&] {
+                if (buildBegun)
+                    buildBegun();
+                Builder(s, description).Build();
+            });
+            // The journal is settled into the database file, so that the one file renamed is the
+            // whole network.
+            QSqlQuery mode = s.Exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            if (!mode.next() || mode.value(0).toString() != QLatin1String("delete"))
+                throw LnsError(static_cast<int>(ErrorNumber::Database),
+                               QStringLiteral("The journal of the network database %1 cannot be settled").arg(building));
+        }
+        if (!QFile::rename(building, path))
+            throw LnsError(static_cast<int>(ErrorNumber::Database),
+                           QStringLiteral("The network database %1 cannot be renamed to %2").arg(building, path));
     } catch (...) {
-        RemoveDatabaseFiles(path);
+        RemoveDatabaseFiles(building);
         throw;
     }
 }

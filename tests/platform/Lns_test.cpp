@@ -683,6 +683,36 @@ TEST(LnsctlTest, EveryNetworkNameCreateTakesDumpsBackAndNoOtherIsCreated)
     }
 }
 
+TEST(LnsctlTest, ACreateKilledDuringItsBuildLeavesNoNetworkAndTheNextCreateMakesIt)
+{
+    QTemporaryDir dir;
+    const QString demo = SourceDir() + "/tools/lnsctl/examples/demo.json";
+    const QString folder = dir.path() + "/networks";
+    QProcess create;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LNSCTL_PAUSE_IN_BUILD", "1");
+    create.setProcessEnvironment(environment);
+    create.start(QCoreApplication::applicationDirPath() + "/lnsctl", {"create", demo, "--folder", folder});
+    while (!create.canReadLine())
+        ASSERT_TRUE(create.waitForReadyRead(30000)) << create.readAllStandardError().constData();
+    ASSERT_EQ(create.readLine(), "build begun\n");
+    create.kill();
+    ASSERT_TRUE(create.waitForFinished(30000));
+
+    // What the build left is hidden: no network file, and no network by that name.
+    EXPECT_EQ(QDir(folder).entryList({"*.db"}, QDir::Files), QStringList());
+    EXPECT_TRUE(RunLnsctl({"dump", "Demo", "--folder", folder}).error.contains("no network"));
+
+    // The next create makes the whole network, as in a folder of its own, and leaves nothing else.
+    const LnsctlRun again = RunLnsctl({"create", demo, "--folder", folder});
+    ASSERT_EQ(again.code, 0) << again.error.toStdString();
+    ASSERT_EQ(RunLnsctl({"create", demo, "--folder", dir.path() + "/elsewhere"}).code, 0);
+    const LnsctlRun dump = RunLnsctl({"dump", "Demo", "--folder", folder});
+    ASSERT_EQ(dump.code, 0) << dump.error.toStdString();
+    EXPECT_EQ(dump.out, RunLnsctl({"dump", "Demo", "--folder", dir.path() + "/elsewhere"}).out);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Demo.db"});
+}
+
 TEST(LnsctlTest, ClearErrorsForBadInput)
 {
     QTemporaryDir dir;

@@ -11,6 +11,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
+#include <functional>
+
 int CreateCommand(const QStringList& arguments)
 {
     QStringList args = arguments;
@@ -44,8 +47,19 @@ int CreateCommand(const QStringList& arguments)
             v = here + QLatin1Char('/') + v.toString();
     xifFolders.append(here);
     description.insert(QStringLiteral("xifFolders"), xifFolders);
+    // For tests of a create cut short: with LNSCTL_PAUSE_IN_BUILD set, the create says
+    // "build begun" on standard output once its build has begun and waits there until its
+    // standard input ends (or it is killed).
+    std::function<void()> buildBegun;
+    if (!qEnvironmentVariableIsEmpty("LNSCTL_PAUSE_IN_BUILD"))
+        buildBegun = [] {
+            std::fputs("build begun\n", stdout);
+            std::fflush(stdout);
+            while (std::getchar() != EOF) {
+            }
+        };
     try {
-        lns::CreateNetwork(folder, description);
+        lns::CreateNetwork(folder, description, buildBegun);
     } catch (const lns::LnsError& e) {
         PrintError(e.Description());
         return 1;
