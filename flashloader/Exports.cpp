@@ -61,22 +61,28 @@ public:
         }
     }
 
-    bool Busy() const { return busy_; }
-
     // The load's last step before it reports the end, so that a caller who sees the end may
     // start the next load at once.
     void MarkIdle() { busy_ = false; }
 
-    template <typename Function>
-    void Start(Function function)
+    // Starts a load unless one runs (then it does nothing). The test and the start are one step
+    // under the start lock, so that of callers on several threads exactly one starts; `prepare`
+    // runs inside that step, before the thread, and only for the one that starts.
+    template <typename Prepare, typename Function>
+    void Start(Prepare prepare, Function function)
     {
+        std::lock_guard lock(startLock_);
+        if (busy_)
+            return;
         if (thread_.joinable())
-            thread_.join();
+            thread_.join();  // the last load has marked itself idle and is ending
         busy_ = true;
+        prepare();
         thread_ = std::thread(std::move(function));
     }
 
 private:
+    std::mutex startLock_;
     std::thread thread_;
     std::atomic<bool> busy_{false};
 };
@@ -169,16 +175,17 @@ void CloseCom(void)
 
 uint8_t FlashLoad(uint32_t owner, const char* loadFilePath)
 {
-    // One load at a time: a second load while one runs is refused and the running one keeps the
-    // status.
-    if (worker.Busy())
-        return 0;
-    StatusByte = StatusRunning;
-    ownerWindow = owner;
+    // One load at a time: a second load while one runs, from this thread or another, is refused
+    // and the running one keeps the status.
     std::string commandLine = CutCommandLine(std::string("DLL ") + (loadFilePath ? loadFilePath : ""));
-    worker.Start([port = LoaderPort(), commandLine = std::move(commandLine)]() mutable {
-        FlashLoadThread(std::move(port), std::move(commandLine));
-    });
+    worker.Start(
+        [owner] {
+            StatusByte = StatusRunning;
+            ownerWindow = owner;
+        },
+        [port = LoaderPort(), commandLine = std::move(commandLine)]() mutable {
+            FlashLoadThread(std::move(port), std::move(commandLine));
+        });
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "tests/flashloader/LoaderHost.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -12,14 +13,26 @@ namespace {
 
 std::mutex boxLock;
 std::vector<MessageBoxShown> boxes;
+bool boxesHeld = false;
+std::condition_variable holdEnded;
 
 }  // namespace
 
 // The host's message box, found by the library with dlsym.
 extern "C" __attribute__((visibility("default"))) void PyrolinkHostMessageBox(const char* text, const char* title)
 {
-    std::lock_guard lock(boxLock);
+    std::unique_lock lock(boxLock);
     boxes.push_back({text ? text : "", title ? title : ""});
+    holdEnded.wait(lock, [] { return !boxesHeld; });
+}
+
+void HoldMessageBoxes(bool held)
+{
+    {
+        std::lock_guard lock(boxLock);
+        boxesHeld = held;
+    }
+    holdEnded.notify_all();
 }
 
 std::vector<MessageBoxShown> TakeMessageBoxes()

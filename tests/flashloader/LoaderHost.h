@@ -18,6 +18,9 @@ struct MessageBoxShown {
 
 // Boxes the library has shown since the last call.
 std::vector<MessageBoxShown> TakeMessageBoxes();
+// While held, a box the library shows stays open, its load waiting in it as behind a user who
+// has not closed it yet, until the hold ends.
+void HoldMessageBoxes(bool held);
 
 struct LoadOutcome {
     bool finished = false;                  // the status reached 0xFF in time

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <latch>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -122,6 +124,33 @@ TEST_F(StatusChannel, OneLoadAtATime)
     ASSERT_EQ(outcome.boxes.size(), 1u);
     EXPECT_EQ(outcome.boxText(), "Communications Timeout Error");
     EXPECT_EQ(unit.rawRequests().size(), 1u);
+}
+
+TEST(StartingALoad, TwoThreadsAtOnceStartOneLoadAndTheOtherIsRefused)
+{
+    // Without a port every load ends at once with the box "No port open". The box stays open
+    // until both calls of a round have returned, so the later call always meets a running load.
+    QTemporaryDir dir;
+    const std::string script = WriteScript(dir.filePath("empty.ldr"), {});
+    CloseCom();
+    TakeMessageBoxes();
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        HoldMessageBoxes(true);
+        std::latch together(2);
+        const auto start = [&] {
+            together.arrive_and_wait();
+            FlashLoad(0, script.c_str());
+        };
+        std::thread first(start), second(start);
+        first.join();
+        second.join();
+        HoldMessageBoxes(false);
+        const LoadOutcome outcome = PollLoad();
+        ASSERT_TRUE(outcome.finished);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxText(), "No port open");
+    }
 }
 
 TEST(StatusPoll, TextPublishedBetweenTheTwoReadsShowsOnTheNextPoll)
