@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <functional>
@@ -548,6 +550,36 @@ TEST_F(LnsChannel, NumbersInMemberRecordsSaturateOrAreRefused)
         EXPECT_EQ(m.MacRefresh, c.expectRefresh);
         EXPECT_EQ(m.DownLoaded, c.expectState);
     }
+}
+
+// While a box of the load waits for the user, the load holds no snapshot of the network: another
+// program's checkpoint of the network's log goes through meanwhile.
+TEST_F(LnsChannel, NoBoxOfTheLoadKeepsAnotherProgramFromACheckpoint)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("N1", "0.10.158.1.2.9", true, "Backbone")},
+                                 {Router("R1", "Backbone", "Far", "0A0000000001", "U1")}));
+    QStringList blocked;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("checkpoint"));
+        other.setDatabaseName(net->folder() + QStringLiteral("/Test.db"));
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        ASSERT_TRUE(other.open());
+        boxes.whileShown([&](const MsgBoxRecord& box) {
+            QSqlQuery q(other);
+            if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() || q.value(0).toInt() != 0)
+                blocked << box.title;
+        });
+        int n = 0;
+        for (const char* channel : {"Empty", "Backbone", "Hall"}) {
+            // A change of another program's, so that the log holds what a checkpoint moves.
+            net->device("N1").Extensions().Add(QStringLiteral("NOTE_%1").arg(++n));
+            configure(w, channel);
+        }
+        boxes.whileShown({});
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("checkpoint"));
+    EXPECT_EQ(boxes.boxes().size(), 3);
+    EXPECT_TRUE(blocked.isEmpty()) << blocked.join(", ").toStdString();
 }
 
 // "Configure" of a device or of its LonMark object that LNS cannot follow to a channel fails, so
