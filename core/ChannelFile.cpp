@@ -216,6 +216,12 @@ void ApplyChannelLine(ChannelRecord& channel, const QString& line)
     const QString value = ChannelLineValue(line, kind);
     channel.ChangeBits = ChangeBit::AllChannelWide;
     const QString before = ValueBeforeComma(value);
+    // A member line sets that value of the member it numbers.
+    const auto member = [&](MemberValue given) -> MemberRecord& {
+        MemberRecord& m = NumberedMember(channel, value);
+        m.ValuesSet.Add(given);
+        return m;
+    };
     switch (kind) {
     case LineKind::Channel:
         if (value.isEmpty())
@@ -235,16 +241,16 @@ void ApplyChannelLine(ChannelRecord& channel, const QString& line)
         break;
     }
     case LineKind::MemberIp:
-        NumberedMember(channel, value).HostIp = IpValue(before);
+        member(MemberValue::HostIp).HostIp = IpValue(before);
         if (channel.MemberCount >= 1)
             channel.Members[channel.MemberCount].RowBits |= RowBit::HostIp;
         break;
-    case LineKind::MemberIpMask: NumberedMember(channel, value).SubnetMask = IpValue(before); break;
-    case LineKind::Gateway: NumberedMember(channel, value).Gateway = IpValue(before); break;
-    case LineKind::Targets: NumberedMember(channel, value).Targets = ByteValue(before); break;
-    case LineKind::MacAddress: NumberedMember(channel, value).Mac = MacValue(before); break;
-    case LineKind::DownLoaded: NumberedMember(channel, value).DownLoaded = StateValue(before); break;
-    case LineKind::MacRefresh: NumberedMember(channel, value).MacRefresh = ByteValue(before); break;
+    case LineKind::MemberIpMask: member(MemberValue::SubnetMask).SubnetMask = IpValue(before); break;
+    case LineKind::Gateway: member(MemberValue::Gateway).Gateway = IpValue(before); break;
+    case LineKind::Targets: member(MemberValue::Targets).Targets = ByteValue(before); break;
+    case LineKind::MacAddress: member(MemberValue::Mac).Mac = MacValue(before); break;
+    case LineKind::DownLoaded: member(MemberValue::DownLoaded).DownLoaded = StateValue(before); break;
+    case LineKind::MacRefresh: member(MemberValue::MacRefresh).MacRefresh = ByteValue(before); break;
     default: break;  // empty lines, comments, other keys and the legacy kinds
     }
 }
@@ -286,12 +292,16 @@ void ApplyLegacyLine(ChannelRecord& channel, const QString& line, LegacyReading&
         MemberRecord& member = AddMember(channel);
         member.Name = name;
         member.HostIp = host;
+        member.ValuesSet.Add(MemberValue::HostIp);
         break;
     }
     case LineKind::LegacyGateway:
         // A gateway line belongs to the member read last; before the first member it has none.
-        if (channel.MemberCount >= reading.firstRead && !reading.lastMemberLeftOut)
-            channel.Members[channel.MemberCount].Gateway = IpValue(ValueBeforeComma(value));
+        if (channel.MemberCount >= reading.firstRead && !reading.lastMemberLeftOut) {
+            MemberRecord& member = channel.Members[channel.MemberCount];
+            member.Gateway = IpValue(ValueBeforeComma(value));
+            member.ValuesSet.Add(MemberValue::Gateway);
+        }
         break;
     default: break;
     }

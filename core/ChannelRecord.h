@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 // Four bytes in written order: the first byte is the first number of the dotted text.
 // A member's three configuration CRCs are kept in the same record.
@@ -62,9 +63,54 @@ inline constexpr std::uint8_t WholeRow = 127;
 
 inline constexpr int MaxMembers = 96;
 
-// The values of a member's three LNS device records, three each.
-inline constexpr int LnsRecordValueCount = 9;
-inline constexpr std::uint16_t AllLnsRecordValues = (1u << LnsRecordValueCount) - 1;
+// A member's values that its three LNS device records keep, in record order: value v (0 to 2) of
+// record r (0 parameters, 1 member, 2 CRC) is 3 * r + v.
+enum class MemberValue : std::uint8_t {
+    HostIp,
+    SubnetMask,
+    Gateway,
+    Targets,
+    Mac,
+    MacRefresh,
+    UnitCrc,
+    FactoryCrc,
+    DownLoaded,
+};
+inline constexpr int MemberValueCount = 9;
+
+// A set of a member's values.
+class MemberValues {
+public:
+    constexpr MemberValues() = default;
+    constexpr MemberValues(std::initializer_list<MemberValue> values)
+    {
+        for (const MemberValue v : values)
+            Add(v);
+    }
+    static constexpr MemberValues All()
+    {
+        MemberValues all;
+        all.bits_ = static_cast<std::uint16_t>((1u << MemberValueCount) - 1);
+        return all;
+    }
+
+    constexpr bool Has(MemberValue v) const { return (bits_ & Bit(v)) != 0; }
+    constexpr bool HasAll(MemberValues other) const { return (bits_ & other.bits_) == other.bits_; }
+    constexpr bool IsEmpty() const { return bits_ == 0; }
+    constexpr void Add(MemberValue v) { bits_ = static_cast<std::uint16_t>(bits_ | Bit(v)); }
+    constexpr void Add(MemberValues other) { bits_ = static_cast<std::uint16_t>(bits_ | other.bits_); }
+    constexpr void Remove(MemberValue v) { bits_ = static_cast<std::uint16_t>(bits_ & ~Bit(v)); }
+    friend constexpr MemberValues operator|(MemberValues a, MemberValues b)
+    {
+        a.Add(b);
+        return a;
+    }
+    friend constexpr bool operator==(MemberValues, MemberValues) = default;
+
+private:
+    static constexpr std::uint16_t Bit(MemberValue v) { return static_cast<std::uint16_t>(1u << static_cast<int>(v)); }
+    std::uint16_t bits_ = 0;
+};
 
 struct MemberRecord {
     lns::AppDevice Device;  // the member's LNS device; nothing in stand-alone use
@@ -82,12 +128,14 @@ struct MemberRecord {
     IpAddress ExpectedCrc;
     IpAddress FactoryCrc;
     IpAddress UnitCrc;
-    // What an LNS load could read of the member's records: bit 3 * r + v for value v (0 to 2) of
-    // record r (0 parameters, 1 member, 2 CRC); all nine for a member not loaded from LNS. A
-    // member read only in part keeps, in LnsValuesLoaded, the nine record texts it held when its
-    // load ended, so that a save can tell what was changed since.
-    std::uint16_t LnsValuesRead = AllLnsRecordValues;
-    std::array<QString, LnsRecordValueCount> LnsValuesLoaded;
+    // What an LNS load could read of the member's records (all for a member not loaded from LNS),
+    // and what a user or a command set since the load: a load clears ValuesSet, a save that wrote
+    // the member counts what it wrote as read. The painter's repaint sets nothing here.
+    MemberValues LnsValuesRead = MemberValues::All();
+    MemberValues ValuesSet;
+
+    // The values the member holds as its own: read by its load or set since.
+    MemberValues KnownValues() const { return LnsValuesRead | ValuesSet; }
 };
 
 struct ChannelRecord {

@@ -111,21 +111,30 @@ lns::Record ItemOrAdd(lns::Records records, const QString& key)
 }
 
 // The nine record texts a save writes for a member, in record order.
-std::array<QString, LnsRecordValueCount> MemberRecordTexts(const MemberRecord& m)
+std::array<QString, MemberValueCount> MemberRecordTexts(const MemberRecord& m)
 {
     return {IpToStr(m.HostIp, 0),       IpToStr(m.SubnetMask, 0), IpToStr(m.Gateway, 0),
             QString::number(m.Targets), MacToStr(m.Mac, 0),       QString::number(m.MacRefresh),
             IpToStr(m.UnitCrc, 2),      IpToStr(m.FactoryCrc, 2), QString::number(m.DownLoaded)};
 }
 
-constexpr std::uint16_t ValueBit(int record, int value) { return static_cast<std::uint16_t>(1u << (3 * record + value)); }
+// Value v of `from` into `to`.
+void CopyMemberValue(MemberRecord& to, const MemberRecord& from, MemberValue v)
+{
+    switch (v) {
+    case MemberValue::HostIp: to.HostIp = from.HostIp; break;
+    case MemberValue::SubnetMask: to.SubnetMask = from.SubnetMask; break;
+    case MemberValue::Gateway: to.Gateway = from.Gateway; break;
+    case MemberValue::Targets: to.Targets = from.Targets; break;
+    case MemberValue::Mac: to.Mac = from.Mac; break;
+    case MemberValue::MacRefresh: to.MacRefresh = from.MacRefresh; break;
+    case MemberValue::UnitCrc: to.UnitCrc = from.UnitCrc; break;
+    case MemberValue::FactoryCrc: to.FactoryCrc = from.FactoryCrc; break;
+    case MemberValue::DownLoaded: to.DownLoaded = from.DownLoaded; break;
+    }
+}
 
 }  // namespace
-
-void NoteLnsValuesLoaded(MemberRecord& m)
-{
-    m.LnsValuesLoaded = MemberRecordTexts(m);
-}
 
 std::optional<MacAddress> ParseUnitMac(const QString& text)
 {
@@ -145,13 +154,9 @@ void InitMemberIpDefaults(const lns::AppDevice& /*device*/, lns::Record& record)
 void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& held)
 {
     MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(i)];
-    // Each value counts as read once it is in the member; however the load ends, the member
-    // notes what it then holds.
-    m.LnsValuesRead = 0;
-    struct LoadEnd {
-        MemberRecord& member;
-        ~LoadEnd() { NoteLnsValuesLoaded(member); }
-    } loadEnd{m};
+    // Each value counts as read once it is in the member; nothing is set by anyone yet.
+    m.LnsValuesRead = {};
+    m.ValuesSet = {};
 
     // 1. What the device offers; failures here are not the member's.
     held.ConfigObject = FindConfigLonMarkObject(m_device);
@@ -223,22 +228,22 @@ void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& hel
     if (ReadIp(parameters, ParametersRecordKey, 1) == IpAddress{})
         InitMemberIpDefaults(m_device, parameters);
     m.HostIp = ReadIp(parameters, ParametersRecordKey, 1);
-    m.LnsValuesRead |= ValueBit(0, 0);
+    m.LnsValuesRead.Add(MemberValue::HostIp);
     m.SubnetMask = ReadIp(parameters, ParametersRecordKey, 2);
-    m.LnsValuesRead |= ValueBit(0, 1);
+    m.LnsValuesRead.Add(MemberValue::SubnetMask);
     m.Gateway = ReadIp(parameters, ParametersRecordKey, 3);
-    m.LnsValuesRead |= ValueBit(0, 2);
+    m.LnsValuesRead.Add(MemberValue::Gateway);
 
     // 5.
     lns::Record member = records.Item(MemberRecordKey);
     held.Record = member;
     m.Targets = static_cast<std::uint8_t>(ReadNumber(member, MemberRecordKey, 1, 0, ByteMax));
-    m.LnsValuesRead |= ValueBit(1, 0);
+    m.LnsValuesRead.Add(MemberValue::Targets);
     const QString storedMac = member.Value(2);
     m.Mac = ParseMac(storedMac, true).value_or(MacAddress{});
-    m.LnsValuesRead |= ValueBit(1, 1);
+    m.LnsValuesRead.Add(MemberValue::Mac);
     m.MacRefresh = static_cast<std::uint8_t>(LeadingNumber(member.Value(3), ByteMax));
-    m.LnsValuesRead |= ValueBit(1, 2);
+    m.LnsValuesRead.Add(MemberValue::MacRefresh);
 
     // 6. A commissioned unit whose MAC was never learnt is asked for it now.
     lns::Record crc = records.Item(CrcRecordKey);
@@ -253,12 +258,29 @@ void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& hel
     // 7. and 8.
     held.Record = crc;
     m.UnitCrc = ReadIp(crc, CrcRecordKey, 1);
-    m.LnsValuesRead |= ValueBit(2, 0);
+    m.LnsValuesRead.Add(MemberValue::UnitCrc);
     m.FactoryCrc = ReadIp(crc, CrcRecordKey, 2);
-    m.LnsValuesRead |= ValueBit(2, 1);
+    m.LnsValuesRead.Add(MemberValue::FactoryCrc);
     m.DownLoaded = static_cast<std::int16_t>(ReadNumber(crc, CrcRecordKey, 3, Int16Min, Int16Max));
-    m.LnsValuesRead |= ValueBit(2, 2);
+    m.LnsValuesRead.Add(MemberValue::DownLoaded);
     m.RowBits = RowBit::WholeRow;
+}
+
+void LoadLNSMemberUnderFile(int i, const lns::AppDevice& m_device, LnsWorkingObjects& held)
+{
+    MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(i)];
+    const MemberRecord fromFile = m;
+    MemberValues given = fromFile.ValuesSet;
+    given.Remove(MemberValue::Mac);
+    try {
+        LoadLNSMember(i, m_device, held);
+    } catch (const lns::LnsError&) {
+    } catch (const CrcLibraryError&) {
+    }
+    for (int k = 0; k < MemberValueCount; ++k)
+        if (given.Has(static_cast<MemberValue>(k)))
+            CopyMemberValue(m, fromFile, static_cast<MemberValue>(k));
+    m.ValuesSet = given;
 }
 
 lns::Record ChannelRecordOf(const lns::Channel& channel)
@@ -290,27 +312,30 @@ void SaveLNSChannelRecord(const lns::Channel& channel, const QString& mask, cons
 bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held)
 {
     const MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(n)];
-    const std::array<QString, LnsRecordValueCount> texts = MemberRecordTexts(m);
-    const bool whole = m.LnsValuesRead == AllLnsRecordValues;
-    // A member read only in part and not changed since: its records stay exactly as they are.
-    if (!whole && texts == m.LnsValuesLoaded)
+    // A member read only in part that nobody changed: its records stay exactly as they are,
+    // whatever a repaint did to the values it holds.
+    if (m.LnsValuesRead != MemberValues::All() && m.ValuesSet.IsEmpty())
         return false;
-    // Otherwise a value that was neither read nor changed keeps what its record holds.
-    const auto written = [&](int r, int v) {
-        const int k = 3 * r + v;
-        return whole || (m.LnsValuesRead & ValueBit(r, v)) != 0
-               || texts[static_cast<std::size_t>(k)] != m.LnsValuesLoaded[static_cast<std::size_t>(k)];
-    };
+    // Otherwise the values read or set; a value neither read nor set keeps what its record holds.
+    const MemberValues written = m.KnownValues();
+    const std::array<QString, MemberValueCount> texts = MemberRecordTexts(m);
     const lns::Records records = m.Device.Extensions();
     const QString* const keys[] = {&ParametersRecordKey, &MemberRecordKey, &CrcRecordKey};
     for (int r = 0; r < 3; ++r) {
-        if (!written(r, 0) && !written(r, 1) && !written(r, 2))
+        const auto value = [r](int v) { return static_cast<MemberValue>(3 * r + v); };
+        if (!written.Has(value(0)) && !written.Has(value(1)) && !written.Has(value(2)))
             continue;
         lns::Record record = ItemOrAdd(records, *keys[r]);
         held.Record = record;
         for (int v = 0; v < 3; ++v)
-            if (written(r, v))
+            if (written.Has(value(v)))
                 record.SetValue(v + 1, texts[static_cast<std::size_t>(3 * r + v)]);
     }
     return true;
+}
+
+void NoteLnsMemberSaved(MemberRecord& m)
+{
+    m.LnsValuesRead.Add(m.ValuesSet);
+    m.ValuesSet = {};
 }

@@ -52,19 +52,25 @@ void InitMemberIpDefaults(const lns::AppDevice& device, lns::Record& record);
 // MAC learnt from the unit cannot be computed.
 void LoadLNSMember(int i, const lns::AppDevice& m_device, LnsWorkingObjects& held);
 
+// Member i, read from a channel file, whose name is that of the LNS unit `device`: it becomes the
+// unit's member as a load makes it (what the load cannot read stays unread), and the values the
+// file gave are set over what was read, all but the MAC: the unit's MAC, and the CRCs made from
+// it, which no file holds, are what LNS knows of the unit. Failures of the load are not thrown.
+void LoadLNSMemberUnderFile(int i, const lns::AppDevice& m_device, LnsWorkingObjects& held);
+
 // The channel record's three values, created with the defaults when the channel has none.
 // Throws LnsError.
 lns::Record ChannelRecordOf(const lns::Channel& channel);
 
-// Writes member n's three device records (creating those the device lacks). A member whose
-// records were read only in part is written only when it changed since its load, and then only
-// the values that were read or changed; false when nothing was written for that reason. Throws
-// LnsError.
+// Writes member n's three device records (creating those the device lacks). A member read whole
+// writes all nine values. A member whose records were read only in part is written only when a
+// value of it was set since its load, and then only the values that were read or set; false when
+// nothing was written for that reason. Throws LnsError.
 bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held);
 
-// Notes in the member the record texts it holds now, as what its load gave (see
-// MemberRecord::LnsValuesLoaded).
-void NoteLnsValuesLoaded(MemberRecord& m);
+// After member m's records were saved: what it holds is what LNS holds, the baseline of the next
+// changes (what was set counts as read; nothing is set).
+void NoteLnsMemberSaved(MemberRecord& m);
 
 // Writes the channel record's three values (creating the record when it is missing). Throws
 // LnsError.

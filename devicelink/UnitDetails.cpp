@@ -321,6 +321,7 @@ void FillComparison(int k, const QString& product)
             member.DownLoaded = static_cast<std::int16_t>(SyncStatusCode::InSync);
         picture = PictureChannelInSync;
     }
+    member.ValuesSet.Add(MemberValue::DownLoaded);  // the unit's state as the comparison found it
     w.LgSync()->setPixmap(SyncPicture(picture));
     w.LgSync()->setProperty("PictureFile", picture);
     member.RowBits |= RowBit::SyncPicture;

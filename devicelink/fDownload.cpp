@@ -423,11 +423,13 @@ bool fDownload::SerialDownload(int i)
 
         if (takeMac) {
             m.Mac = unitMac;
+            m.ValuesSet.Add(MemberValue::Mac);
             CurrentChannel.Changed = 1;
         }
         m.FactoryCrc = factoryCrc;
         m.TargetCount = targetCount;
         m.UnitCrc = unitCrc;
+        m.ValuesSet.Add({MemberValue::FactoryCrc, MemberValue::UnitCrc});
 
         if (IsPlugInMode())
             WriteMemberToLns(i);
@@ -484,10 +486,12 @@ bool fDownload::LnsRoadDownload(int i)
             CfgImage.Mac = *mac;
             if (!MacEqual(*mac, m.Mac)) {
                 m.Mac = *mac;
+                m.ValuesSet.Add(MemberValue::Mac);
                 CurrentChannel.Changed = 1;
             }
         }
         m.FactoryCrc = GetFactoryCfgCrc(CfgImage.Mac);
+        m.ValuesSet.Add(MemberValue::FactoryCrc);
         PrepareUnitConfig();
         if (GetMemberSyncStatus(i, true) == static_cast<std::uint8_t>(SyncStatusCode::InSync) && !FactorySelected()) {
             SetMousePointer(MousePointer::Default);
@@ -550,10 +554,13 @@ bool fDownload::CommonEnd()
     MemberRecord& m = Member(k);
     m.ExpectedCrc = GetMemberCfgCrc(k);
     m.SyncStatus = GetMemberSyncStatus(k, true);
-    if (m.SyncStatus == static_cast<std::uint8_t>(SyncStatusCode::Unknown))
+    if (m.SyncStatus == static_cast<std::uint8_t>(SyncStatusCode::Unknown)) {
         m.UnitCrc = FactorySelected() ? m.FactoryCrc : m.ExpectedCrc;
+        m.ValuesSet.Add(MemberValue::UnitCrc);
+    }
     m.RowBits |= RowBit::SyncPicture;
     m.DownLoaded = FactorySelected() ? 4 : 3;
+    m.ValuesSet.Add(MemberValue::DownLoaded);
     RefreshView();
     CurrentChannel.Changed = 1;
     SetMousePointer(MousePointer::Default);

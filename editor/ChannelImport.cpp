@@ -227,7 +227,11 @@ bool fMainAlone::ImportMembersToLns(const lns::Channel& fallback)
             }
         }
         if (!device.IsNothing()) {
+            // A member the file brought holds only what the file gave; the rest is the unit's.
+            const bool fromFile = ch.Members[i].Device.IsNothing();
             ch.Members[i].Device = device;
+            if (fromFile)
+                LoadLNSMemberUnderFile(i, device, lns_);
             ++i;
             continue;
         }
@@ -268,7 +272,6 @@ bool fMainAlone::ImportMembersToLns(const lns::Channel& fallback)
         ch.MemberCount = static_cast<std::int16_t>(slot);
         ch.Members[slot].ExpectedCrc = GetMemberCfgCrc(slot);
         ch.Members[slot].SyncStatus = GetMemberSyncStatus(slot, true);
-        NoteLnsValuesLoaded(ch.Members[slot]);  // what the unit answered belongs to the load
     }
 
     // 3. and 4.

@@ -3,6 +3,7 @@
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
+#include "core/LnsGlobals.h"
 #include "core/LnsValues.h"
 #include "devicelink/SyncPictures.h"
 #include "editor/fMainAlone.h"
@@ -36,6 +37,7 @@ void ReportCrcFailure(const CrcLibraryError& error)
     if (reported)
         return;
     reported = true;
+    lns::EndReadTransaction(LnsNetwork);  // the box may wait long; a load's snapshot ends here
     Beep();
     MsgBox(error.text(), MsgButtons::OK, QStringLiteral("Error"), MsgIcon::Critical);
 }
@@ -97,12 +99,20 @@ void PaintChannelBit(fMainAlone& frm, std::uint8_t bit)
     }
 }
 
-// One cell of member n's row.
+// One cell of member n's row. A value that the member's load could not read and nobody set is
+// no setting of the member's: its cell shows nothing.
 void PaintCell(fMainAlone& frm, int n, int col)
 {
     FlexGrid& fg = *frm.fg();
     const ChannelRecord& ch = CurrentChannel;
     const MemberRecord& m = ch.Members[n];
+    const MemberValues known = m.KnownValues();
+    const auto unknown = [&](MemberValue v) {
+        if (known.Has(v))
+            return false;
+        fg.setTextMatrix(n, col, QString());
+        return true;
+    };
     switch (col) {
     case ColName:
         fg.setTextMatrix(n, col, m.Name);
@@ -110,9 +120,13 @@ void PaintCell(fMainAlone& frm, int n, int col)
             fg.setCellBackColor(n, col, IsCommissioned(m.Device) ? Commissioned : NotCommissioned);
         break;
     case ColHost:
+        if (unknown(MemberValue::HostIp))
+            break;
         fg.setTextMatrix(n, col, IpToStr(m.HostIp, 1));
         break;
     case ColMask:
+        if (unknown(MemberValue::SubnetMask))
+            break;
         if (IpEqual(m.SubnetMask, ch.GlobalIpMask))
             fg.setTextMatrix(n, col, IpEqual(m.SubnetMask, IpAddress{}) ? QStringLiteral("EMPTY")
                                                                           : QStringLiteral("GLOBAL"));
@@ -120,6 +134,8 @@ void PaintCell(fMainAlone& frm, int n, int col)
             fg.setTextMatrix(n, col, IpToStr(m.SubnetMask, 1));
         break;
     case ColGateway:
+        if (unknown(MemberValue::Gateway))
+            break;
         fg.setTextMatrix(n, col, IpToStr(m.Gateway, 1));
         break;
     case ColTargets:
@@ -130,11 +146,14 @@ void PaintCell(fMainAlone& frm, int n, int col)
             fg.setTextMatrix(n, col, QStringLiteral("All in Channel"));
             fg.setCellBackColor(n, col, QApplication::palette().color(QPalette::Button));
         } else {
-            fg.setTextMatrix(n, col, m.Targets == 0 ? QStringLiteral("All in Channel") : QStringLiteral("Central Site"));
+            if (!unknown(MemberValue::Targets))
+                fg.setTextMatrix(n, col, m.Targets == 0 ? QStringLiteral("All in Channel") : QStringLiteral("Central Site"));
             fg.setCellBackColor(n, col, fg.BackColor());
         }
         break;
     case ColMacRefresh:
+        if (unknown(MemberValue::MacRefresh))
+            break;
         fg.setTextMatrix(n, col, m.MacRefresh == 0 ? QStringLiteral("Disabled")
                                                    : QStringLiteral(" %1 Seconds").arg(m.MacRefresh));
         break;

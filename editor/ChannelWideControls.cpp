@@ -100,6 +100,7 @@ void fMainAlone::ClearTargetsWithoutCentral()
         return;
     for (int n = 1; n <= MaxMembers; ++n) {
         CurrentChannel.Members[n].Targets = static_cast<std::uint8_t>(TargetsCode::AllInChannel);
+        CurrentChannel.Members[n].ValuesSet.Add(MemberValue::Targets);
         CurrentChannel.Members[n].RowBits |= RowBit::Targets;
     }
     ::RefreshChannelView(*this, false);
@@ -113,6 +114,7 @@ void fMainAlone::ComboIPCentral_Click()
         // A central site where there was none: every member sends to it.
         for (int n = 1; n <= MaxMembers; ++n) {
             ch.Members[n].Targets = static_cast<std::uint8_t>(TargetsCode::CentralSite);
+            ch.Members[n].ValuesSet.Add(MemberValue::Targets);
             ch.Members[n].RowBits |= RowBit::Targets;
         }
     }
@@ -122,6 +124,7 @@ void fMainAlone::ComboIPCentral_Click()
     for (int n = 1; n <= MaxMembers; ++n) {
         if (ch.Members[n].Name == ch.CentralMember) {
             ch.Members[n].Targets = static_cast<std::uint8_t>(TargetsCode::AllInChannel);
+            ch.Members[n].ValuesSet.Add(MemberValue::Targets);
             ch.Members[n].RowBits |= RowBit::Targets;
             break;
         }
@@ -236,8 +239,11 @@ void fMainAlone::IpSubBox_NewIp()
         MemberRecord& m = ch.Members[n];
         if (IpEqual(m.SubnetMask, ch.GlobalIpMask))
             m.RowBits |= RowBit::SubnetMask;
-        if (IpEqual(m.SubnetMask, old))
+        // A mask the member's load could not read followed nothing.
+        if (IpEqual(m.SubnetMask, old) && m.KnownValues().Has(MemberValue::SubnetMask)) {
             m.SubnetMask = ch.GlobalIpMask;
+            m.ValuesSet.Add(MemberValue::SubnetMask);
+        }
     }
     ::RefreshChannelView(*this, false);
 }

@@ -127,7 +127,9 @@ void fMainAlone::ShowStatusWindow(bool shown)
 void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
 {
     ChannelRecord& ch = CurrentChannel;
-    // The load's reads share one snapshot of the network; what it writes commits at once.
+    // The load's reads share one snapshot of the network; what it writes commits at once. The
+    // snapshot ends before every box, so that no one else's checkpoint of the network waits on
+    // the user; the next read begins another.
     const lns::ReadTransaction reading(channel);
     const QString name = NameOf(channel);
 
@@ -150,6 +152,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
         ui->ComboCChannel->addItems(channels);
     }
     if (!channels.contains(name)) {
+        lns::EndReadTransaction(channel);
         RefuseLnsChannel(name + QStringLiteral(" is not an ethernet Channel"), QStringLiteral("Cannot load channel"));
         return;
     }
@@ -162,6 +165,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     ch.Name = name;
     const lns::Channel root = RootChannel();
     if (!root.IsNothing() && NameOf(root) == name) {
+        lns::EndReadTransaction(channel);
         RefuseLnsChannel(name + QStringLiteral(" Is the NIS root channel.") + Cr + Cr
                              + QStringLiteral("Hov devices may not be attached to the root channel.") + Cr + Cr
                              + QStringLiteral("Only the Router portion of a Hov may be attached to the root channel."),
@@ -225,6 +229,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     } catch (const lns::LnsError&) {
     }
     if (leftOut > 0) {
+        lns::EndReadTransaction(channel);
         Beep();
         MsgBox(QStringLiteral("Channel ") + name + QStringLiteral(" holds more Hov units than a channel can have members (%1).")
                        .arg(MaxMembers)
@@ -239,6 +244,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     } catch (const lns::LnsError&) {
     }
     if (RouterMapCount > 0) {
+        lns::EndReadTransaction(channel);  // a router leading elsewhere is told in a box
         for (int n = 1; n <= ch.MemberCount; ++n) {
             if (!fDownload::ChannelMatchRtr(ch.Members[static_cast<std::size_t>(n)].Name)) {
                 ShowStatusWindow(false);
@@ -270,8 +276,6 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
             m.SyncStatus = GetMemberSyncStatus(n, true);
         } catch (const CrcLibraryError&) {
         }
-        // What the unit answered belongs to the load, not to a change by the user.
-        NoteLnsValuesLoaded(m);
         m.RowBits = RowBit::WholeRow;
     }
 
@@ -292,6 +296,9 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     ViewBusy = false;
     ch.ChangeBits = ChangeBit::Name | ChangeBit::AllChannelWide;
     ::RefreshChannelView(*this, true);
+    // What the repaint applied of the channel's rules belongs to the load, not to a user's change.
+    for (int n = 1; n <= ch.MemberCount; ++n)
+        ch.Members[static_cast<std::size_t>(n)].ValuesSet = {};
     for (int n = 1; n <= ch.MemberCount; ++n) {
         try {
             ch.Members[static_cast<std::size_t>(n)].ExpectedCrc = GetMemberCfgCrc(n);
@@ -340,22 +347,35 @@ bool fMainAlone::SaveLNSDatabase()
         failed << QStringLiteral("Channel '") + ch.Name + QLatin1Char('\'');
     }
 
+    // The values a unit's configuration is built from.
+    const MemberValues configValues{MemberValue::HostIp, MemberValue::SubnetMask, MemberValue::Gateway,
+                                    MemberValue::Targets, MemberValue::MacRefresh};
+    QStringList propertiesKept;
     for (int n = 1; n <= std::min<int>(ch.MemberCount, MaxMembers); ++n) {
-        const MemberRecord& m = ch.Members[static_cast<std::size_t>(n)];
+        MemberRecord& m = ch.Members[static_cast<std::size_t>(n)];
+        bool recordsSaved = false;
         try {
             if (!SaveLNSMemberRecords(n, lns_))
                 continue;  // read in part and unchanged: its records and its unit stay as they are
+            recordsSaved = true;
         } catch (const lns::LnsError&) {
             failed << QStringLiteral("Member '") + m.Name + QLatin1Char('\'');
         }
         // A unit not commissioned yet gets its configuration when it is; its properties hold it.
+        // A configuration built on values its load could not read would be the fresh slot's.
         try {
             if (!m.Device.Commissioned()) {
-                BuildMemberCfgImage(n);
-                WriteLnsConfig(m.Device, true);
+                if (m.KnownValues().HasAll(configValues)) {
+                    BuildMemberCfgImage(n);
+                    WriteLnsConfig(m.Device, true);
+                } else {
+                    propertiesKept << m.Name;
+                }
             }
         } catch (const lns::LnsError&) {
         }
+        if (recordsSaved)
+            NoteLnsMemberSaved(m);
     }
 
     SetMousePointer(MousePointer::Default);
@@ -365,7 +385,15 @@ bool fMainAlone::SaveLNSDatabase()
         } catch (const lns::LnsError&) {
         }
     }
+    if (!propertiesKept.isEmpty()) {
+        lns::EndReadTransaction(LnsNetwork);
+        MsgBox(QStringLiteral("The configuration properties of these units were left as they are, since their "
+                              "records could be read only in part:")
+                   + Cr + propertiesKept.join(Cr),
+               MsgButtons::OK, QStringLiteral("Save"), MsgIcon::Information, 1, this);
+    }
     if (!failed.isEmpty()) {
+        lns::EndReadTransaction(LnsNetwork);
         Beep();
         MsgBox(QStringLiteral("The LNS database did not store the records of:") + Cr + failed.join(Cr) + Cr + Cr
                    + (endingSave_ ? QStringLiteral("Everything else was saved; the program ends and these changes are lost.")

@@ -221,6 +221,7 @@ void MemberGridEditing::fg_AfterEdit(int row, int col)
     MemberRecord& m = CurrentChannel.Members[row];
     m.Targets = static_cast<std::uint8_t>(fg->TextMatrix(row, col) == CentralSiteText ? TargetsCode::CentralSite
                                                                                        : TargetsCode::AllInChannel);
+    m.ValuesSet.Add(MemberValue::Targets);
     m.RowBits |= RowBit::Targets;
     Repaint();
 }
@@ -351,6 +352,7 @@ void MemberGridEditing::IpHostBox_NewIp()
     ChannelRecord& ch = CurrentChannel;
     MemberRecord& m = ch.Members[r];
     m.HostIp = ParseIp(ipHostBox->IpValue()).value_or(IpAddress{});
+    m.ValuesSet.Add(MemberValue::HostIp);
     m.RowBits |= RowBit::HostIp;
     // In unicast/replicated mode every "All in Channel" member's target list holds this address.
     if (ch.IpMode != static_cast<std::uint8_t>(IpModeCode::Multicast)) {
@@ -366,6 +368,7 @@ void MemberGridEditing::IpSubCombo_NewIp()
 {
     if (const int r = EditedMember()) {
         CurrentChannel.Members[r].SubnetMask = ParseIp(ipSubCombo->IpValue()).value_or(IpAddress{});
+        CurrentChannel.Members[r].ValuesSet.Add(MemberValue::SubnetMask);
         CurrentChannel.Members[r].RowBits |= RowBit::SubnetMask;
         Repaint();
     }
@@ -375,6 +378,7 @@ void MemberGridEditing::IpGatewayBox_NewIp()
 {
     if (const int r = EditedMember()) {
         CurrentChannel.Members[r].Gateway = ParseIp(ipGatewayBox->IpValue()).value_or(IpAddress{});
+        CurrentChannel.Members[r].ValuesSet.Add(MemberValue::Gateway);
         CurrentChannel.Members[r].RowBits |= RowBit::Gateway;
         Repaint();
     }
@@ -384,6 +388,7 @@ void MemberGridEditing::HbCombo_NewHb()
 {
     if (const int r = EditedMember()) {
         CurrentChannel.Members[r].MacRefresh = hbCombo->Value();
+        CurrentChannel.Members[r].ValuesSet.Add(MemberValue::MacRefresh);
         CurrentChannel.Members[r].RowBits |= RowBit::MacRefresh;
         Repaint();
     }

@@ -68,6 +68,7 @@ void fAddMember::AppendMember(const QString& name)
     m.Targets = static_cast<std::uint8_t>(ch.CentralMember != NoCentralMember ? TargetsCode::CentralSite
                                                                               : TargetsCode::AllInChannel);
     m.DownLoaded = static_cast<std::int16_t>(SyncStatusCode::Unknown);
+    m.ValuesSet = MemberValues::All();  // every value of a new member is given here
     m.RowBits = RowBit::WholeRow;
     ComboIPCentral.addItem(name);
 

@@ -287,6 +287,12 @@ ReadTransaction::~ReadTransaction()
         store_->EndRead();
 }
 
+void EndReadTransaction(const Object& anyObjectOfTheNetwork)
+{
+    if (const std::shared_ptr<Store> store = Store::Of(anyObjectOfTheNetwork))
+        store->InterruptRead();
+}
+
 template <class T> T Object::As() const
 {
     constexpr Kind wanted = KindOf<T>();

@@ -124,6 +124,11 @@ private:
     std::shared_ptr<detail::Store> store_;
 };
 
+// Ends the read transaction that a ReadTransaction of this thread holds open on the network, so
+// that a wait for the user (a message box) keeps no snapshot and no lock meanwhile; the next read
+// under the guard begins a new one. Nothing happens without an open one.
+void EndReadTransaction(const Object& anyObjectOfTheNetwork);
+
 // A collection: Count, and Item by position (from 1) or by name. Item throws LnsError(NotFound)
 // when there is no such item. A collection handle is live: an item added or removed after it was
 // made is in (or gone from) its next Count and Item.

@@ -249,6 +249,21 @@ void Store::EndRead() noexcept
         EndReadTransaction();
 }
 
+void Store::InterruptRead() noexcept
+{
+    const auto reading = reads_.find(ThreadConnection());
+    if (reading == reads_.end() || reading->second.depth == 0)
+        return;
+    if (reading->second.open) {
+        reading->second.open = false;
+        EndReadTransaction();
+    }
+    if (!reading->second.wanted) {
+        reading->second.wanted = true;
+        ++wanted_;
+    }
+}
+
 void Store::EndReadTransaction() noexcept
 {
     // The transaction only read: ending it can lose nothing.
@@ -294,17 +309,7 @@ void Store::Write(const std::function<void()>& change)
     }
     // A read transaction of this connection ends before the change; the next read after it
     // begins another.
-    const auto reading = reads_.find(ThreadConnection());
-    if (reading != reads_.end() && reading->second.depth > 0) {
-        if (reading->second.open) {
-            reading->second.open = false;
-            EndReadTransaction();
-        }
-        if (!reading->second.wanted) {
-            reading->second.wanted = true;
-            ++wanted_;
-        }
-    }
+    InterruptRead();
     // BEGIN IMMEDIATE takes the write lock at once (waiting up to the busy time-out), so a
     // transaction never has to upgrade a read lock that another writer has made stale.
     ExecRepeated(QStringLiteral("BEGIN IMMEDIATE"), {});

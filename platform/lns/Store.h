@@ -72,6 +72,9 @@ public:
     // the change's). A read transaction that cannot be begun leaves every read to run on its own.
     void BeginRead();
     void EndRead() noexcept;
+    // Ends the read transaction open on this thread's connection, if any; while a BeginRead
+    // lasts, the next read begins another.
+    void InterruptRead() noexcept;
 
     // The ids the query selects (its first column), in the query's order. The list is read once
     // and kept while the database is unchanged: a change on this thread's connection or a commit

@@ -68,6 +68,8 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, const QString& title, 
 
     if (activeResponder) {
         activeResponder->boxes_.append({shownTitle, text, buttons, icon, owner});
+        if (activeResponder->whileShown_)
+            activeResponder->whileShown_(activeResponder->boxes_.back());
         if (activeResponder->script_.empty())
             return DefaultAnswer(buttons, defaultButton);
         const MsgResult r = activeResponder->script_.front();
@@ -126,6 +128,12 @@ MsgBoxResponder::~MsgBoxResponder()
 MsgBoxResponder& MsgBoxResponder::answer(MsgResult result)
 {
     script_.push_back(result);
+    return *this;
+}
+
+MsgBoxResponder& MsgBoxResponder::whileShown(std::function<void(const MsgBoxRecord&)> action)
+{
+    whileShown_ = std::move(action);
     return *this;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 class QWidget;
 
@@ -48,6 +49,9 @@ public:
     MsgBoxResponder& operator=(const MsgBoxResponder&) = delete;
 
     MsgBoxResponder& answer(MsgResult result);  // queue the answer to the next unanswered box
+    // Runs `action` for every box as it is shown, before it is answered: what happens elsewhere
+    // while the user reads it.
+    MsgBoxResponder& whileShown(std::function<void(const MsgBoxRecord&)> action);
     const QList<MsgBoxRecord>& boxes() const { return boxes_; }
     int beeps() const { return beeps_; }
     int pendingAnswers() const { return static_cast<int>(script_.size()); }
@@ -58,6 +62,7 @@ private:
     friend void Beep();
     MsgBoxResponder* outer_ = nullptr;
     std::deque<MsgResult> script_;
+    std::function<void(const MsgBoxRecord&)> whileShown_;
     QList<MsgBoxRecord> boxes_;
     int beeps_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
+#include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "core/LnsGlobals.h"
 #include "core/LnsRecords.h"
@@ -19,13 +20,17 @@
 #include "editor/ChannelViewPainter.h"
 #include "platform/ui/FlexGrid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -33,6 +38,9 @@ namespace {
 
 constexpr int ColName = 0;
 constexpr int ColHost = 1;
+constexpr int ColGateway = 3;
+constexpr int ColTargets = 4;
+constexpr int ColMacRefresh = 5;
 
 // The channels of Network() with Hall in unicast mode and U1 as its central site, so that the
 // members keep their target rule.
@@ -42,6 +50,43 @@ QJsonArray CentralU1()
             QJsonObject{{"name", "Hall"},
                         {"records", QJsonObject{{"ORU_ETHER_CHANNEL", QJsonArray{"255.255.255.0", "224.0.1.16", "1,U1"}}}}},
             "Far", "Empty"};
+}
+
+// Channel "Wing" in unicast mode with W2 as its central site. W2 is read whole. W1, not
+// commissioned, holds a host address that is none in its parameters record, so that its load
+// stops at its first value; its properties hold the configuration it gets when it is.
+const QJsonObject W1Records{
+    {"ORU_ETHER_PARAMETERS", QJsonArray{"10.0.0.999", "255.255.255.0", "0.0.0.0"}},
+    {"ORU_ETHER_MEMBER", QJsonArray{"1", "00 : 0A : 9E : 01 : 02 : 01", "10"}},
+    {"ORU_ETHER_CRC", QJsonArray{"1.2.3.4", "5.6.7.8", "3"}}};
+
+QJsonObject WingNetwork()
+{
+    QJsonObject w1 = Unit("W1", "0.10.158.1.2.1", false, "Wing");
+    w1["records"] = W1Records;
+    w1["properties"] = QJsonObject{{"cpOruIpMode", "UNICAST_REPL"}, {"cpOruHostIp", "10.0.0.9"},
+                                   {"cpOruHostMask", "255.255.255.0"}, {"cpOruMacRefresh", "10"}};
+    QJsonObject w2 = Unit("W2", "0.10.158.1.2.2", true, "Wing");
+    w2["records"] = QJsonObject{
+        {"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 2", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+        {"ORU_ETHER_MEMBER", QJsonArray{"0", "00 : 0A : 9E : 01 : 02 : 02", "30"}},
+        {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "3"}}};
+    return Network({w1, w2}, {},
+                   {"Backbone", QJsonObject{{"name", "Wing"},
+                                            {"records", QJsonObject{{"ORU_ETHER_CHANNEL",
+                                                                     QJsonArray{"255.255.255.0", "224.0.1.16", "1,W2"}}}}}});
+}
+
+// The user types `keys` into a member's cell: the first key opens the cell's editor.
+void TypeIntoCell(fMainAlone& w, int row, int col, const QString& keys)
+{
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.fg()->setFocus();
+    w.fg()->setRow(row);
+    w.fg()->setCol(col);
+    QTest::keyClick(w.fg(), keys.at(0).toLatin1());
+    TypeKeys(keys.mid(1));
 }
 
 }  // namespace
@@ -507,6 +552,36 @@ TEST_F(LnsChannel, NumbersInMemberRecordsSaturateOrAreRefused)
     }
 }
 
+// While a box of the load waits for the user, the load holds no snapshot of the network: another
+// program's checkpoint of the network's log goes through meanwhile.
+TEST_F(LnsChannel, NoBoxOfTheLoadKeepsAnotherProgramFromACheckpoint)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("N1", "0.10.158.1.2.9", true, "Backbone")},
+                                 {Router("R1", "Backbone", "Far", "0A0000000001", "U1")}));
+    QStringList blocked;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("checkpoint"));
+        other.setDatabaseName(net->folder() + QStringLiteral("/Test.db"));
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        ASSERT_TRUE(other.open());
+        boxes.whileShown([&](const MsgBoxRecord& box) {
+            QSqlQuery q(other);
+            if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() || q.value(0).toInt() != 0)
+                blocked << box.title;
+        });
+        int n = 0;
+        for (const char* channel : {"Empty", "Backbone", "Hall"}) {
+            // A change of another program's, so that the log holds what a checkpoint moves.
+            net->device("N1").Extensions().Add(QStringLiteral("NOTE_%1").arg(++n));
+            configure(w, channel);
+        }
+        boxes.whileShown({});
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("checkpoint"));
+    EXPECT_EQ(boxes.boxes().size(), 3);
+    EXPECT_TRUE(blocked.isEmpty()) << blocked.join(", ").toStdString();
+}
+
 // "Configure" of a device or of its LonMark object that LNS cannot follow to a channel fails, so
 // that the LNS application hears of it; nothing is loaded.
 TEST_F(LnsChannel, ConfigureOfADeviceWhoseChannelCannotBeReadFails)
@@ -659,4 +734,125 @@ TEST_F(LnsChannel, ReleaseWithUnsavedEditsAsksToSaveWhileLnsIsOpenAndThenEnds)
     }
     SetPlugInWindowHost({});
     EndOnRelease = false;
+}
+
+// W2's host is typed and saved. W1, read in part and not touched, keeps its records and its
+// unit's properties, whatever the repaint of its row did; its row shows nothing of a fresh slot.
+TEST_F(LnsChannel, AnEditToAnotherMemberLeavesAMemberReadInPartAsItIs)
+{
+    fMainAlone& w = open(WingNetwork());
+    configure(w, "Wing");
+    ASSERT_EQ(CurrentChannel.MemberCount, 2);
+    for (const int col : {ColHost, ColGateway, ColTargets, ColMacRefresh})
+        EXPECT_EQ(w.fg()->TextMatrix(1, col), "") << "column " << col;
+    const QJsonObject before = DumpedDevice(dump(), "W1");
+
+    TypeIntoCell(w, 2, ColHost, "10.0.0.22\r");
+    ASSERT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 22));
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    const QJsonObject d = dump();
+    EXPECT_EQ(Texts(Records(d, "devices", "W2").value("ORU_ETHER_PARAMETERS")).value(0), "10 . 0 . 0 . 22");
+    EXPECT_EQ(Records(d, "devices", "W1"), W1Records);
+    EXPECT_EQ(DumpedDevice(d, "W1").value("properties"), before.value("properties"));
+}
+
+// W1's host is typed and saved: its records get the host and keep what its load could not read;
+// its unit's properties are not built from values nobody knows, and the save says so.
+TEST_F(LnsChannel, AnEditToAMemberReadInPartLeavesItsUnitPropertiesAndSaysSo)
+{
+    fMainAlone& w = open(WingNetwork());
+    configure(w, "Wing");
+    const QJsonObject before = DumpedDevice(dump(), "W1");
+
+    TypeIntoCell(w, 1, ColHost, "10.0.1.1\r");
+    ASSERT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 1, 1));
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColHost), "10 . 0 . 1 . 1");
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Save");
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("\rW1")) << boxes.boxes()[0].text.toStdString();
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    const QJsonObject d = dump();
+    const QJsonObject r = Records(d, "devices", "W1");
+    EXPECT_EQ(Texts(r.value("ORU_ETHER_PARAMETERS")), (QStringList{"10 . 0 . 1 . 1", "255.255.255.0", "0.0.0.0"}));
+    EXPECT_EQ(r.value("ORU_ETHER_MEMBER"), W1Records.value("ORU_ETHER_MEMBER"));
+    EXPECT_EQ(r.value("ORU_ETHER_CRC"), W1Records.value("ORU_ETHER_CRC"));
+    EXPECT_EQ(DumpedDevice(d, "W1").value("properties"), before.value("properties"));
+}
+
+// A save is the baseline of the next edits: a value typed back to what it was before the first
+// save is an edit like any other, and is written.
+TEST_F(LnsChannel, AValueChangedBackAfterASaveIsWritten)
+{
+    fMainAlone& w = open(WingNetwork());
+    configure(w, "Wing");
+    const auto gateway = [this] {
+        return Texts(Records(dump(), "devices", "W1").value("ORU_ETHER_PARAMETERS")).value(2);
+    };
+    TypeIntoCell(w, 1, ColGateway, "10.0.0.254\r");
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    ASSERT_EQ(gateway(), "10 . 0 . 0 . 254");
+
+    TypeIntoCell(w, 1, ColGateway, "0.0.0.0\r");
+    ASSERT_EQ(CurrentChannel.Members[1].Gateway, IpAddress{});
+    ASSERT_EQ(CurrentChannel.Changed, 1);
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_EQ(gateway(), "0 . 0 . 0 . 0");
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+}
+
+// The channel-wide choices that set every member's target rule reach W1's record too; the rest
+// of its member record stays as it is.
+TEST_F(LnsChannel, AChannelWideChoiceReachesAMemberReadInPart)
+{
+    const struct {
+        const char* what;
+        std::function<void(fMainAlone&)> choose;
+    } cases[] = {
+        {"W1 the central site", [](fMainAlone& w) { PickWithMouse(w.ComboIPCentral(), w.ComboIPCentral()->findText("W1")); }},
+        {"no central site", [](fMainAlone& w) { PickWithMouse(w.ComboIPCentral(), 0); }},
+        {"multicast", [](fMainAlone& w) { PickWithMouse(w.ComboIPMode(), 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fMainAlone& w = open(WingNetwork());
+        configure(w, "Wing");
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        c.choose(w);
+        ASSERT_EQ(CurrentChannel.Members[1].Targets, static_cast<std::uint8_t>(TargetsCode::AllInChannel));
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        EXPECT_EQ(Texts(Records(dump(), "devices", "W1").value("ORU_ETHER_MEMBER")),
+                  (QStringList{"0", "00 : 0A : 9E : 01 : 02 : 01", "10"}));
+    }
+}
+
+// The channel's own file, as the program writes it, imported and saved: the file holds no CRCs,
+// so the units keep the ones LNS holds, factory CRC included.
+TEST_F(LnsChannel, ImportingTheChannelsOwnFileKeepsTheUnitsCrcs)
+{
+    fMainAlone& w = open(Network({Unit("D1", "0.10.158.1.4.1", true, "Dock"), Unit("D2", "0.10.158.1.4.2", true, "Dock")},
+                                 {}, {"Backbone", "Dock"}));
+    configure(w, "Dock");  // first sight: the records get the units' MACs and factory CRCs
+    const QJsonObject before = dump();
+    const QString path = projectDir() + "/Dock.uxp";
+    ASSERT_TRUE(SaveChannelFile(path));
+
+    fileDialogs.answer(path);
+    w.menuAction("MenuImport")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Import Complete");
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    const QJsonObject d = dump();
+    for (const QString unit : {"D1", "D2"}) {
+        SCOPED_TRACE(unit.toStdString());
+        const QStringList crc = Texts(Records(before, "devices", unit).value("ORU_ETHER_CRC"));
+        const QStringList saved = Texts(Records(d, "devices", unit).value("ORU_ETHER_CRC"));
+        ASSERT_NE(ParseIp(crc.value(1)), IpAddress{});
+        for (const int v : {0, 1})
+            EXPECT_EQ(ParseIp(saved.value(v)), ParseIp(crc.value(v))) << "value " << v + 1;
+        EXPECT_EQ(Texts(Records(d, "devices", unit).value("ORU_ETHER_MEMBER")).value(1),
+                  Texts(Records(before, "devices", unit).value("ORU_ETHER_MEMBER")).value(1));
+    }
 }
