@@ -196,6 +196,12 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWait
         {"Add Member", [](fMainAlone& w) { QTest::mouseClick(w.bAddMember(), Qt::LeftButton); }},
         {"Rename Member", [](fMainAlone& w) { w.menuAction("MenuRename")->trigger(); }},
         {"Delete Member", [](fMainAlone& w) { w.menuAction("MenuSDeleteMember")->trigger(); }},
+        {"Edit the member's host address", [](fMainAlone& w) {
+             w.fg()->setFocus();
+             w.fg()->setRow(1);
+             w.fg()->setCol(1);
+             QTest::keyClick(w.fg(), Qt::Key_1);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,6 +221,8 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWait
         EXPECT_TRUE(fileDialogs.requests().isEmpty());
         expectNorthMember1Downloaded();
         EXPECT_EQ(CurrentChannel.Members[2].Name, "M2");
+        EXPECT_FALSE(w.IpHostBox()->isVisible()) << "no cell editor opened";
+        EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
         CurrentChannel.Changed = 0;
         fMainAlone::unload();
         FlushDeletes();
