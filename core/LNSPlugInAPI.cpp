@@ -6,6 +6,7 @@
 #include "core/PlugInErrors.h"
 #include "core/PlugInWindow.h"
 #include "core/Registration.h"
+#include "core/WindowWork.h"
 #include "platform/ui/Environment.h"
 
 #include <cfenv>
@@ -222,7 +223,14 @@ void LNSPlugInAPI::SetRemote(bool remote)
 
 bool LNSPlugInAPI::Visible() const { return Window().IsVisible(); }
 
-void LNSPlugInAPI::SetVisible(bool visible) { Window().SetVisible(visible); }
+void LNSPlugInAPI::SetVisible(bool visible)
+{
+    // In the middle of its work the window stays shown: the user takes part in that work (its
+    // boxes, its Status window), and a release that follows must not find it hidden and end it.
+    if (!visible && WindowWork::Running())
+        throw WindowBusyError();
+    Window().SetVisible(visible);
+}
 
 std::int32_t LNSPlugInAPI::Height() const { return TwipsToWholePixels(Window().HeightTwips(), TwipsPerPixelY()); }
 

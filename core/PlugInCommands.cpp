@@ -3,6 +3,7 @@
 #include "core/LnsGlobals.h"
 #include "core/PlugInErrors.h"
 #include "core/PlugInWindow.h"
+#include "core/WindowWork.h"
 
 #include <QLoggingCategory>
 
@@ -221,6 +222,10 @@ void DispatchCommand(int row, const lns::Object& object, int /*partCount*/)
 {
     if (object.IsNothing())
         throw PlugInError(PlugInErrorCode::ObjectNotFound);
+    // A command arriving while the window waits inside its work would load another channel under
+    // that work: the caller is told to try again.
+    if (WindowWork::Running())
+        throw WindowBusyError();
     if (CurrentLnsCommandTarget() == nullptr)
         EnsureCommandTarget();
     LnsCommandTarget* target = CurrentLnsCommandTarget();

@@ -17,3 +17,10 @@ lns::LnsError PlugInError(PlugInErrorCode code, const QString& description)
 {
     return lns::LnsError(static_cast<int>(code), description, PlugInErrorSource);
 }
+
+lns::LnsError WindowBusyError()
+{
+    return PlugInError(PlugInErrorCode::CannotModify,
+                       QStringLiteral("The plug-in window is busy (loading, saving, downloading, importing or pinging). "
+                                      "Try again when it has finished."));
+}

@@ -20,3 +20,7 @@ inline const QString PlugInErrorSource = QStringLiteral("Kestra_Fin");
 // The error with its standard description (20006 has none of its own: pass the text).
 lns::LnsError PlugInError(PlugInErrorCode code);
 lns::LnsError PlugInError(PlugInErrorCode code, const QString& description);
+
+// 20006 for a command that would change the channel or hide the window while the window is in
+// the middle of work that lets events run (a load, a save, a download, an import, a ping).
+lns::LnsError WindowBusyError();

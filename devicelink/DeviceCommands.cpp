@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/LnsGlobals.h"
 #include "core/LnsValues.h"
+#include "core/WindowWork.h"
 #include "devicelink/fComPing.h"
 #include "devicelink/fComm.h"
 #include "platform/ui/Environment.h"
@@ -82,6 +83,7 @@ void RunPingCommand(QWidget* owner, int memberIndex)
         Beep();  // no current member
         return;
     }
+    const WindowWork work;  // the ping window's waits let events run
     const MemberRecord& member = CurrentChannel.Members[static_cast<std::size_t>(memberIndex)];
     fComPing ping(owner, memberIndex);
     ping.Frame1()->setTitle(QStringLiteral("Ping ") + member.Name);

@@ -7,6 +7,7 @@
 #include "core/LnsGlobals.h"
 #include "core/LnsRecords.h"
 #include "core/LnsValues.h"
+#include "core/WindowWork.h"
 #include "devicelink/RouterMap.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownloadStat.h"
@@ -238,7 +239,9 @@ void fDownload::GoButton_Click()
         }
     }
 
+    const WindowWork work;  // the download's exchanges, waits and boxes let events run
     busy_ = true;
+    channel_ = channel;
     setEnabled(false);
     fDownloadStat& stat = fDownloadStat::instance();
     stat.setWindowTitle(QStringLiteral("Downloading - ") + channel);
@@ -253,7 +256,7 @@ void fDownload::GoButton_Click()
         for (int i = 1; i <= CurrentChannel.MemberCount && complete; ++i)
             complete = ValidateChannelData(i);
         if (complete && serial) {
-            for (int i = 1; i <= CurrentChannel.MemberCount; ++i) {
+            for (int i = 1; i <= CurrentChannel.MemberCount && OnStartedChannel(); ++i) {
                 fDownloadStat::instance().FileName()->setText(Member(i).Name);
                 if (fDownloadStat::instance().Cancel || !DownloadMember(i))
                     break;
@@ -262,14 +265,14 @@ void fDownload::GoButton_Click()
             // LonWorks: the member holding the router into the channel is written last.
             fDownloadStat::instance().FileName()->setText(QString());
             bool cancelled = false, failed = false;
-            for (int i = 1; i <= CurrentChannel.MemberCount && !cancelled && !failed; ++i) {
+            for (int i = 1; i <= CurrentChannel.MemberCount && !cancelled && !failed && OnStartedChannel(); ++i) {
                 if (Member(i).Name == router->UnitName)
                     continue;
                 fDownloadStat::instance().FileName()->setText(Member(i).Name);
                 cancelled = fDownloadStat::instance().Cancel;
                 failed = !cancelled && !DownloadMember(i);
             }
-            for (int i = 1; i <= CurrentChannel.MemberCount && !cancelled && !failed; ++i) {
+            for (int i = 1; i <= CurrentChannel.MemberCount && !cancelled && !failed && OnStartedChannel(); ++i) {
                 if (Member(i).Name != router->UnitName)
                     continue;
                 fDownloadStat::instance().FileName()->setText(Member(i).Name);
@@ -328,16 +331,41 @@ bool fDownload::ValidateChannelData(int i)
 bool fDownload::DownloadMember(int i)
 {
     member_ = i;
+    memberName_ = Member(i).Name;
     SetMousePointer(MousePointer::Hourglass);
     if (!ValidateChannelData(i))
         return false;
     return SerialRoad() ? SerialDownload(i) : LnsRoadDownload(i);
 }
 
+// The member a download works on, found again after each of its waits: by the channel the
+// download started on and the member's name, not by a reference into the member table.
+bool fDownload::OnStartedChannel() const { return CurrentChannel.Name == channel_; }
+
+MemberRecord* fDownload::StartedMember() const
+{
+    if (!OnStartedChannel() || member_ < 1 || member_ > CurrentChannel.MemberCount || Member(member_).Name != memberName_)
+        return nullptr;
+    return &Member(member_);
+}
+
+// The member is no longer where the download started: nothing more goes to the unit or into
+// the member table.
+bool fDownload::MemberLost()
+{
+    if (fDownloadStat::isLoaded())
+        fDownloadStat::instance().hide();
+    ShowCannotDownload(CanNotDownload, QStringLiteral("The channel '") + channel_ + QStringLiteral("' or its member '") + memberName_ +
+                                           QStringLiteral("' changed while the download ran. The download stopped; nothing more was "
+                                                          "written."));
+    return false;
+}
+
 bool fDownload::SerialDownload(int i)
 {
     fComm& link = fComm::Instance();
-    MemberRecord& m = Member(i);
+    const QString name = memberName_;
+    MemberRecord* m = nullptr;
     bool inConfigMode = false;
     try {
         if (link.SerialSetup() == 0) {
@@ -345,7 +373,7 @@ bool fDownload::SerialDownload(int i)
             return false;
         }
         if (!ManufactureMode) {
-            const MsgResult r = MsgBox(QStringLiteral("Connect COM%1: to ").arg(ComPortNumber) + m.Name, MsgButtons::OKCancel,
+            const MsgResult r = MsgBox(QStringLiteral("Connect COM%1: to ").arg(ComPortNumber) + name, MsgButtons::OKCancel,
                                        QStringLiteral("Instructions"));
             if (r == MsgResult::Cancel) {
                 CloseSerialPort();
@@ -372,17 +400,21 @@ bool fDownload::SerialDownload(int i)
         if (!link.QueryMac()) {
             link.ExitConfigMode(1);
             fDownloadStat::instance().hide();
-            ShowCannotDownload(CanNotDownload, QStringLiteral("The MAC address of the Hov for '") + m.Name +
+            ShowCannotDownload(CanNotDownload, QStringLiteral("The MAC address of the Hov for '") + name +
                                                    QStringLiteral("' could not be read. Nothing was sent to the unit.") + CrLf +
                                                    QStringLiteral("Check the RS232 connections and try again."));
             return false;
         }
         const MacAddress unitMac = CfgImage.Mac;
+        if (!(m = StartedMember())) {
+            link.ExitConfigMode(1);
+            return MemberLost();
+        }
 
         bool takeMac = false;
-        if (MacToStr(m.Mac, 1) == QLatin1String("N/A") || ManufactureMode) {
+        if (MacToStr(m->Mac, 1) == QLatin1String("N/A") || ManufactureMode) {
             takeMac = true;
-        } else if (!MacEqual(m.Mac, unitMac)) {
+        } else if (!MacEqual(m->Mac, unitMac)) {
             const MsgResult r = MsgBox(QStringLiteral("The MAC address of the Hov does not match the previously assigned unit!") +
                                            QStringLiteral("\n\n") +
                                            QStringLiteral("Press Ok to continue with download, or Cancel to abort download."),
@@ -394,11 +426,15 @@ bool fDownload::SerialDownload(int i)
                 return false;
             }
             takeMac = true;
+            if (!(m = StartedMember())) {
+                link.ExitConfigMode(1);
+                return MemberLost();
+            }
         }
 
         // What the member will record once the unit has stored its configuration.
         const IpAddress factoryCrc = GetFactoryCfgCrc(unitMac);
-        const std::uint8_t targetCount = m.Targets != 0 ? 1 : CfgImage.TargetCount;
+        const std::uint8_t targetCount = m->Targets != 0 ? 1 : CfgImage.TargetCount;
         const IpAddress unitCrc = FactorySelected() ? factoryCrc : GetMemberCfgCrc(i);
 
         PrepareUnitConfig();
@@ -409,7 +445,7 @@ bool fDownload::SerialDownload(int i)
 
         if (written == WriteResult::Refused) {
             fDownloadStat::instance().hide();
-            ShowCannotDownload(CanNotDownload, QStringLiteral("The Hov did not accept the configuration for '") + m.Name +
+            ShowCannotDownload(CanNotDownload, QStringLiteral("The Hov did not accept the configuration for '") + name +
                                                    QStringLiteral("'. Nothing was stored in the unit and the member was not changed.") +
                                                    CrLf + QStringLiteral("Check the RS232 connections and try again."));
             return false;
@@ -421,15 +457,17 @@ bool fDownload::SerialDownload(int i)
             return false;
         }
 
+        if (!(m = StartedMember()))
+            return MemberLost();
         if (takeMac) {
-            m.Mac = unitMac;
-            m.ValuesSet.Add(MemberValue::Mac);
+            m->Mac = unitMac;
+            m->ValuesSet.Add(MemberValue::Mac);
             CurrentChannel.Changed = 1;
         }
-        m.FactoryCrc = factoryCrc;
-        m.TargetCount = targetCount;
-        m.UnitCrc = unitCrc;
-        m.ValuesSet.Add({MemberValue::FactoryCrc, MemberValue::UnitCrc});
+        m->FactoryCrc = factoryCrc;
+        m->TargetCount = targetCount;
+        m->UnitCrc = unitCrc;
+        m->ValuesSet.Add({MemberValue::FactoryCrc, MemberValue::UnitCrc});
 
         if (IsPlugInMode())
             WriteMemberToLns(i);
@@ -461,9 +499,12 @@ void fDownload::WriteMemberToLns(int i)
 // The LonWorks road. Only reachable when LonWorks was offered, which needs the router map.
 bool fDownload::LnsRoadDownload(int i)
 {
-    MemberRecord& m = Member(i);
     fDownloadStat::instance().show();
     DoEvents();
+    MemberRecord* const started = StartedMember();
+    if (!started)
+        return MemberLost();
+    MemberRecord& m = *started;  // up to the property writes; the commit's waits come after
     if (m.SyncStatus == static_cast<std::uint8_t>(SyncStatusCode::NotCommissioned)) {
         MsgBox(QStringLiteral("LonWorks can not download this device") + CrLf + QStringLiteral("Use a serial port to download") + CrLf +
                    CrLf + m.Name + QStringLiteral(" Must be commisioned prior to LonWorks download"),
@@ -551,7 +592,10 @@ bool fDownload::ChannelMatchRtr(const QString& mbr)
 bool fDownload::CommonEnd()
 {
     const int k = member_;
-    MemberRecord& m = Member(k);
+    MemberRecord* const started = StartedMember();
+    if (!started)
+        return MemberLost();
+    MemberRecord& m = *started;
     m.ExpectedCrc = GetMemberCfgCrc(k);
     m.SyncStatus = GetMemberSyncStatus(k, true);
     if (m.SyncStatus == static_cast<std::uint8_t>(SyncStatusCode::Unknown)) {

@@ -22,6 +22,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+struct MemberRecord;
 
 class fDownload : public QWidget {
     Q_OBJECT
@@ -81,6 +82,9 @@ private:
 
     bool ValidateChannelData(int i);
     bool DownloadMember(int i);
+    bool OnStartedChannel() const;
+    MemberRecord* StartedMember() const;
+    bool MemberLost();
     bool SerialDownload(int i);
     bool LnsRoadDownload(int i);
     bool CommonEnd();
@@ -97,6 +101,8 @@ private:
 
     std::unique_ptr<Ui::fDownload> ui;
     int member_ = 0;
+    QString memberName_;  // the member being downloaded, and the channel the download started on
+    QString channel_;
     bool busy_ = false;
     QString neuronId_;
     bool neuronIdFlag_ = false;

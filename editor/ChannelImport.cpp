@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/LnsGlobals.h"
 #include "core/LnsRecords.h"
+#include "core/WindowWork.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/MemberGridEditing.h"
 #include "platform/ui/CommonDialog.h"
@@ -93,6 +94,7 @@ void fMainAlone::MenuImport_Click()
     // Members are imported into an open channel only: a channel without a name has no file.
     if (RefuseWithoutChannel() || !BeginChannelChange())
         return;
+    const WindowWork work;  // its file dialog and boxes let events run
     CommonDialog& dialog = *ui->CommonDialog;
     dialog.CancelError = true;
     dialog.DialogTitle = QStringLiteral("Import File");

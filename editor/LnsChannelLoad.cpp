@@ -10,6 +10,7 @@
 #include "core/CfgImage.h"
 #include "core/Globals.h"
 #include "core/LnsValues.h"
+#include "core/WindowWork.h"
 #include "devicelink/RouterMap.h"
 #include "devicelink/fDownload.h"
 #include "editor/ChannelViewPainter.h"
@@ -126,6 +127,12 @@ void fMainAlone::ShowStatusWindow(bool shown)
 
 void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
 {
+    // An edit still open in a cell belongs to the channel shown now: it goes into its member (or
+    // is dropped) before the member table is replaced, not into the channel loaded next.
+    CloseCellEditor();
+    // So does a download window left open on one of its members.
+    fDownload::unload();
+    const WindowWork work;  // the load's boxes and router waits let events run
     ChannelRecord& ch = CurrentChannel;
     // The load's reads share one snapshot of the network; what it writes commits at once. The
     // snapshot ends before every box, so that no one else's checkpoint of the network waits on
@@ -318,6 +325,7 @@ void fMainAlone::LoadLNSMember(int i, const lns::AppDevice& m_device)
 
 bool fMainAlone::SaveLNSDatabase()
 {
+    const WindowWork work;  // its box lets events run
     ChannelRecord& ch = CurrentChannel;
     QStringList failed;
     // The save's reads share one read transaction; every record written commits at once.

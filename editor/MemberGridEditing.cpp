@@ -151,6 +151,10 @@ void MemberGridEditing::fg_BeforeEdit(int row, int col, bool& cancel)
     default:
         break;
     }
+    // An edit is a change of the member table: none starts while a download writes its result
+    // into a member (refused with its box).
+    if (!cancel && !frm.BeginChannelChange())
+        cancel = true;
 }
 
 QWidget* MemberGridEditing::EditorOfColumn(int col) const

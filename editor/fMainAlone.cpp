@@ -5,6 +5,7 @@
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
+#include "core/WindowWork.h"
 #include "devicelink/ChannelReport.h"
 #include "devicelink/DeviceCommands.h"
 #include "devicelink/fAbout.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMetaObject>
 
+#include <optional>
 #include <utility>
 
 QPointer<fMainAlone> fMainAlone::instance_;
@@ -51,6 +53,29 @@ fMainAlone::ExitHook& exitHook()
 bool ending = false;  // EndPlugIn is running
 
 const QString DownloadRunningTitle = QStringLiteral("Download Running");
+
+// Why the window cannot close now: the work running in it, as the box says it; nothing when it
+// can. A download or a flash load holds the serial port and writes into a unit; the window's
+// other work has its functions on the stack, and the window must outlive them.
+struct CloseRefusal {
+    QString text;
+    QString title;
+};
+
+std::optional<CloseRefusal> WorkHoldingTheWindow()
+{
+    if (fDownload::Running())
+        return CloseRefusal{QStringLiteral("A download is running. Cancel the download first, then close the window."),
+                            DownloadRunningTitle};
+    if (fFlash::isLoaded() && fFlash::instance().loadRunning())
+        return CloseRefusal{QStringLiteral("A flash load is running. Let it finish, or cancel it, then close the window."),
+                            QStringLiteral("Flash Load Running")};
+    if (WindowWork::Running())
+        return CloseRefusal{QStringLiteral("The window is busy loading, saving or importing a channel, or pinging a unit. "
+                                           "Let it finish, then close the window."),
+                            QStringLiteral("Window Busy")};
+    return std::nullopt;
+}
 
 // Closes an LNS object that reports itself open; a failing close is of no further interest
 // while the program ends.
@@ -316,12 +341,11 @@ void fMainAlone::closeEvent(QCloseEvent* event)
 void fMainAlone::Form_Unload(bool& cancel)
 {
     cancel = false;
-    // A running download still writes into the channel and holds the serial port: it ends first.
-    // The end of the process (EndPlugIn) is not held up by it.
-    if (!ending && fDownload::Running()) {
+    // Running work ends first (File > Exit and the close box arrive inside its waits). The end of
+    // the process (EndPlugIn) waits for the window's work by itself.
+    if (const auto refusal = ending ? std::nullopt : WorkHoldingTheWindow()) {
         Beep();
-        MsgBox(QStringLiteral("A download is running. Cancel the download first, then close the window."), MsgButtons::OK,
-               DownloadRunningTitle, MsgIcon::None, 1, this);
+        MsgBox(refusal->text, MsgButtons::OK, refusal->title, MsgIcon::None, 1, this);
         cancel = true;
         return;
     }
@@ -377,6 +401,12 @@ void fMainAlone::EndPlugIn()
 {
     if (ending)
         return;  // the window's unload, reached from step 6 below
+    if (WindowWork::Running()) {
+        // A release or a refusal arriving inside the window's work: the window and LNS are
+        // closed once that work is over, not under its functions.
+        WindowWork::AfterWork(&fMainAlone::EndPlugIn);
+        return;
+    }
     ending = true;
     // The save question of a window with unsaved edits comes first: once LNS is closed below,
     // a save could no longer write the channel whole.
@@ -442,9 +472,14 @@ bool fMainAlone::BeginChannelChange()
                DownloadRunningTitle, MsgIcon::None, 1, this);
         return false;
     }
+    CloseCellEditor();
+    return true;
+}
+
+void fMainAlone::CloseCellEditor()
+{
     if (auto* editing = findChild<MemberGridEditing*>())
         editing->CloseEditor();
-    return true;
 }
 
 // ---- menu commands ---------------------------------------------------------------------------

@@ -89,10 +89,12 @@ public:
 
     // Every command that changes the open channel or its member table asks this first. While a
     // download runs (it writes its result into the member it downloads) the command is refused
-    // with a box saying so: false. Otherwise an open cell editor of the member grid is closed as
-    // leaving its cell closes it (a valid entry stored into its member, an invalid one dropped),
-    // and true.
+    // with a box saying so: false. Otherwise the open cell editor is closed (CloseCellEditor), and
+    // true.
     bool BeginChannelChange();
+    // Closes an open cell editor of the member grid as leaving its cell closes it: a valid entry
+    // stored into its member, an invalid one dropped.
+    void CloseCellEditor();
 
     // ---- channel files in the project directory (ProjectChannels.cpp) ----
     // True when the central site is "<none>" or names a member; otherwise a beep and

@@ -6,12 +6,14 @@
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
+#include "core/LNSPlugInAPI.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/FlexGrid.h"
 #include "tests/devicelink/MemoryPort.h"
+#include "tests/editor/LnsNetworkFixture.h"
 #include "tests/editor/MainWindowFixture.h"
 #include "tools/unitsim/ConfigMode.h"
 
@@ -27,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -64,11 +67,11 @@ private:
     QTimer timer_;
 };
 
-class DownloadFromMainWindow : public MainWindowFixture {
+// The simulated unit's configuration mode behind COM1, over an in-memory port.
+class UnitBehindCom1 {
 protected:
-    void SetUp() override
+    void installUnit()
     {
-        MainWindowFixture::SetUp();
         ResetLink();
         SerialLink::SetDeviceResolver([](int n) { return QStringLiteral("/dev/memory%1").arg(n); });
         port = &InstallMemoryPort();
@@ -82,16 +85,33 @@ protected:
             }
             return QByteArray::fromStdString(answer);
         };
-        writeChannel(QStringLiteral("North"), 3);
-        writeChannel(QStringLiteral("South"), 3);
     }
-    void TearDown() override
+    static void removeUnit()
     {
         fDownload::unload();
         fDownloadStat::unload();
         fComm::Instance().StayAliveTmr.stop();
         fComm::Instance().MSComm1.SetPortOpen(false);
         SerialLink::SetDeviceResolver({});
+    }
+
+    MemoryPort* port = nullptr;
+    std::unique_ptr<ConfigMode> unit;
+    std::function<void()> duringExchange;  // run once, in the link's wait after the host record
+};
+
+class DownloadFromMainWindow : public MainWindowFixture, protected UnitBehindCom1 {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        installUnit();
+        writeChannel(QStringLiteral("North"), 3);
+        writeChannel(QStringLiteral("South"), 3);
+    }
+    void TearDown() override
+    {
+        removeUnit();
         MainWindowFixture::TearDown();
     }
 
@@ -142,10 +162,39 @@ protected:
                 texts << box.text;
         return texts;
     }
+};
 
-    MemoryPort* port = nullptr;
-    std::unique_ptr<ConfigMode> unit;
-    std::function<void()> duringExchange;  // run once, in the link's wait after the host record
+// Plug-in mode on an LNS network: Hall (multicast) holds U1 and U2 with their host addresses, Far
+// holds F1; no router, so the download goes over the serial port. U1 is the unit behind COM1.
+class SerialDownloadInPlugIn : public LnsChannel, protected UnitBehindCom1 {
+protected:
+    void SetUp() override
+    {
+        LnsChannel::SetUp();
+        installUnit();
+    }
+    void TearDown() override
+    {
+        removeUnit();
+        LnsChannel::TearDown();
+    }
+
+    static QJsonObject Plant()
+    {
+        QJsonArray devices;
+        for (const auto& [name, mac, host] : {std::tuple{"U1", "0.10.158.133.18.52", "10 . 0 . 0 . 1"},
+                                              std::tuple{"U2", "0.10.158.1.2.4", "10 . 0 . 0 . 2"}}) {
+            QJsonObject u = Unit(name, mac);
+            u["records"] = QJsonObject{{"ORU_ETHER_PARAMETERS", QJsonArray{host, "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}}};
+            devices << u;
+        }
+        devices << Unit("F1", "0.10.158.1.3.1", true, "Far");
+        return Network(devices, {},
+                       {"Backbone",
+                        QJsonObject{{"name", "Hall"},
+                                    {"records", QJsonObject{{"ORU_ETHER_CHANNEL", QJsonArray{"255.255.255.0", "224.0.1.16", "2,<none>"}}}}},
+                        "Far", "Empty"});
+    }
 };
 
 }  // namespace
@@ -196,6 +245,12 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWait
         {"Add Member", [](fMainAlone& w) { QTest::mouseClick(w.bAddMember(), Qt::LeftButton); }},
         {"Rename Member", [](fMainAlone& w) { w.menuAction("MenuRename")->trigger(); }},
         {"Delete Member", [](fMainAlone& w) { w.menuAction("MenuSDeleteMember")->trigger(); }},
+        {"Edit the member's host address", [](fMainAlone& w) {
+             w.fg()->setFocus();
+             w.fg()->setRow(1);
+             w.fg()->setCol(1);
+             QTest::keyClick(w.fg(), Qt::Key_1);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,6 +270,8 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWait
         EXPECT_TRUE(fileDialogs.requests().isEmpty());
         expectNorthMember1Downloaded();
         EXPECT_EQ(CurrentChannel.Members[2].Name, "M2");
+        EXPECT_FALSE(w.IpHostBox()->isVisible()) << "no cell editor opened";
+        EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
         CurrentChannel.Changed = 0;
         fMainAlone::unload();
         FlushDeletes();
@@ -242,4 +299,44 @@ TEST_F(DownloadFromMainWindow, ClosingTheWindowDuringADownloadAsksToCancelTheDow
     boxes.answer(MsgResult::No);
     EXPECT_TRUE(w.close());
     EXPECT_EQ(exits, 1);
+}
+
+// The LNS application configures Far while U1 of Hall is being downloaded over COM1: refused with
+// 20006; the unit is checked against U1 and stores U1's configuration, and U1 records it.
+TEST_F(SerialDownloadInPlugIn, AConfigureDuringTheExchangeIsRefusedAndTheUnitGetsItsOwnMember)
+{
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
+    fMainAlone& w = open(Plant());
+    configure(w, "Hall");
+    ComPortNumber = 1;
+    int error = -1;
+    duringExchange = [&] {
+        error = 0;
+        try {
+            plugIn->SendCommand(13, 12, QStringLiteral("Test/Far"));
+        } catch (const lns::LnsError& e) {
+            error = e.Number();
+        }
+    };
+    FlexGrid& grid = *w.fg();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.viewport()->mapFrom(&grid, grid.CellRect(1, 0).center()));
+    w.menuAction("MenuSDownload")->trigger();
+    fDownload* d = fDownload::loaded();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->PortCombo()->currentText(), "Serial");
+    ASSERT_EQ(d->DestCombo()->currentIndex(), 0);
+    QTest::mouseClick(d->GoButton(), Qt::LeftButton);
+
+    EXPECT_EQ(error, 20006);
+    for (const MsgBoxRecord& box : boxes.boxes())
+        EXPECT_EQ(box.title, "Instructions") << box.text.toStdString();
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
+    const MemberRecord& m = CurrentChannel.Members[1];
+    EXPECT_EQ(m.Name, "U1");
+    EXPECT_EQ(m.Mac, UnitMac);
+    EXPECT_EQ(m.DownLoaded, 3);
+    EXPECT_EQ(unit->framesTaken(7), 1) << "the unit stored its configuration";
+    const auto& eeprom = unit->eeprom();
+    EXPECT_EQ((IpAddress{{eeprom[391], eeprom[392], eeprom[393], eeprom[394]}}), MakeIp(10, 0, 0, 1)) << "U1's host address";
+    plugIn->Release();
 }

@@ -495,6 +495,53 @@ TEST_F(FlashLoadTest, UnloadDuringALoadWaitsForTheLoadToEnd)
     EXPECT_EQ(responder.boxes().front().text, QStringLiteral("User Forced Termination"));
 }
 
+// File > Exit and the close box of the main window while a load runs: each refused with a box
+// saying to let the load finish or cancel it, so that no process goes on with nothing on screen;
+// once the load has ended (cancelled here) the window closes and the program ends.
+TEST_F(FlashLoadTest, ExitDuringALoadIsRefusedUntilTheLoadHasEnded)
+{
+    const QString srecords = makeSRecordFile(randomImage(0x20000));
+    const QString script = makeLoadScript({QStringLiteral("eraseflash"),
+                                           QStringLiteral("fsr16 %1 10000 30000 10000").arg(srecords),
+                                           QStringLiteral("end")});
+    SimulatedUnit unit(simulatorArguments() << QStringLiteral("--start-in-bootloader"));
+    ASSERT_TRUE(unit.started()) << qPrintable(unit.error());
+    int exits = 0;
+    const auto previousExit = fMainAlone::SetExitHook([&exits] { ++exits; });
+    AppStartMode = 1;  // plug-in mode: the window loads without a project directory
+    fMainAlone& w = fMainAlone::instance();
+    w.show();
+
+    bool closed = false;
+    bool cancelled = false;
+    runLoad(script, [&](LoadWatch& watch) {
+        if (!closed) {
+            closed = true;
+            w.menuAction("MenuExit")->trigger();
+            w.close();
+        }
+        if (!cancelled && !watch.progress.isEmpty() && watch.progress.back() >= 10) {
+            cancelled = true;
+            fDllStatus::instance().findChild<QPushButton*>(QStringLiteral("CancelDll"))->click();
+        }
+    });
+    ASSERT_TRUE(closed && cancelled);
+    QStringList refusals;
+    for (const MsgBoxRecord& box : responder.boxes())
+        if (box.title == QStringLiteral("Flash Load Running"))
+            refusals << box.text;
+    EXPECT_EQ(refusals, QStringList(2, QStringLiteral("A flash load is running. Let it finish, or cancel it, then close the window.")));
+    EXPECT_EQ(exits, 0);
+    ASSERT_TRUE(fMainAlone::isLoaded());
+    EXPECT_TRUE(w.isVisible());
+
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(exits, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fMainAlone::SetExitHook(previousExit);
+    AppStartMode = 0;
+}
+
 // A port that does not open: the library's box, no load, the status window closed again.
 TEST_F(FlashLoadTest, PortThatDoesNotOpenEndsBeforeTheLoad)
 {

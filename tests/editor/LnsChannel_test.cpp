@@ -657,25 +657,6 @@ TEST_F(LnsChannel, AMemberReadInPartKeepsItsRecordsUnlessTheUserChangesIt)
     EXPECT_EQ(Texts(r.value("ORU_ETHER_CRC")).mid(0, 2), (QStringList{"1.2.3.4", "5.6.7.8"}));
 }
 
-// The main window as the plug-in class reaches it when the LNS application lets go.
-class MainWindowAsPlugIn : public PlugInWindow {
-public:
-    bool IsVisible() const override { return fMainAlone::isLoaded() && fMainAlone::instance().isVisible(); }
-    void SetVisible(bool) override {}
-    Border BorderStyle() const override { return Border::Sizable; }
-    State WindowState() const override { return State::Normal; }
-    void SetWindowState(State) override {}
-    double LeftTwips() const override { return 0; }
-    double TopTwips() const override { return 0; }
-    double WidthTwips() const override { return 0; }
-    double HeightTwips() const override { return 0; }
-    void SetLeftTwips(double) override {}
-    void SetTopTwips(double) override {}
-    void SetWidthTwips(double) override {}
-    void SetHeightTwips(double) override {}
-    void EndPlugIn() override { fMainAlone::EndPlugIn(); }
-};
-
 // The LNS application releases the last plug-in object while EndOnRelease is set and the shown
 // window holds unsaved edits: the save question comes while LNS is still open, Yes saves the
 // channel record and every member, and the program ends. A save that fails says that the edits

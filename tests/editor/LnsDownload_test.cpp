@@ -7,6 +7,7 @@
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
 #include "core/Globals.h"
+#include "core/LNSPlugInAPI.h"
 #include "devicelink/RouterMap.h"
 #include "devicelink/fDownload.h"
 #include "platform/ui/FlexGrid.h"
@@ -15,6 +16,9 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -223,4 +227,46 @@ TEST_F(LnsDownload, AFullChannelOfParallelRoutersHasTheRouterHoldingMemberWritte
     EXPECT_TRUE(boxes.boxes()[0].text.contains("'U96'"));
     EXPECT_EQ(unitCrc("U1"), u1Before);
     EXPECT_NE(DumpedDevice(dump(), "U1").value("properties").toObject().value("cpOruHostIp").toString(), "10.0.0.1");
+}
+
+// The LNS application configures Far while the whole of Hall is being downloaded: refused with
+// 20006, and the download goes on with Hall's members (Far's unit has no host address: had the
+// download gone on with it, its data would be incomplete).
+TEST_F(LnsDownload, AConfigureDuringTheDownloadIsRefusedAndTheDownloadKeepsItsChannel)
+{
+    QJsonObject plant = Hall();
+    QJsonArray devices = plant["devices"].toArray();
+    devices.append(Unit("F1", "0.10.158.1.3.1", true, "Far"));
+    plant["devices"] = devices;
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
+    fMainAlone& w = open(plant);
+    configure(w, "Hall");
+    fDownload& d = openDownload(w, 1);
+    ASSERT_EQ(d.DestCombo()->currentText(), "Channel!");
+
+    int error = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!fDownload::Running() || error >= 0)
+            return;
+        error = 0;
+        try {
+            plugIn->SendCommand(13, 12, QStringLiteral("Test/Far"));
+        } catch (const lns::LnsError& e) {
+            error = e.Number();
+        }
+    });
+    poll.start(10);
+    QTest::mouseClick(d.GoButton(), Qt::LeftButton);
+
+    EXPECT_EQ(error, 20006);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 2);
+    for (int n : {1, 2}) {
+        const MemberRecord& m = CurrentChannel.Members[n];
+        EXPECT_EQ(m.SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync)) << m.Name.toStdString();
+        EXPECT_EQ(unitCrc(m.Name), m.ExpectedCrc) << m.Name.toStdString();
+    }
+    plugIn->Release();
 }

@@ -6,6 +6,8 @@
 #include "tests/editor/MainWindowFixture.h"
 #include "tests/support/TestNetwork.h"
 
+#include "core/PlugInWindow.h"
+
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,6 +41,26 @@ QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString&
 // The device `name` of a dump.
 QJsonObject DumpedDevice(const QJsonObject& dump, const QString& name);
 QStringList Texts(const QJsonValue& v);
+
+// The main window as the plug-in class reaches it: shown and hidden by the LNS application, ended
+// when it lets go.
+class MainWindowAsPlugIn : public PlugInWindow {
+public:
+    bool IsVisible() const override { return fMainAlone::isLoaded() && fMainAlone::instance().isVisible(); }
+    void SetVisible(bool visible) override { fMainAlone::instance().setVisible(visible); }
+    Border BorderStyle() const override { return Border::Sizable; }
+    State WindowState() const override { return State::Normal; }
+    void SetWindowState(State) override {}
+    double LeftTwips() const override { return 0; }
+    double TopTwips() const override { return 0; }
+    double WidthTwips() const override { return 0; }
+    double HeightTwips() const override { return 0; }
+    void SetLeftTwips(double) override {}
+    void SetTopTwips(double) override {}
+    void SetWidthTwips(double) override {}
+    void SetHeightTwips(double) override {}
+    void EndPlugIn() override { fMainAlone::EndPlugIn(); }
+};
 
 class LnsChannel : public MainWindowFixture {
 protected:

@@ -1,0 +1,212 @@
+// The plug-in window in the middle of a channel load, whose router waits let events run: what the
+// user and the LNS application do meanwhile (File > Exit, the close box, a Configure, Visible,
+// Release) is refused or waits for the load, and the window outlives its load. And a cell edit
+// left open when the LNS application configures another channel stays in the channel it was made
+// in.
+
+#include "tests/editor/LnsNetworkFixture.h"
+
+#include "core/Addresses.h"
+#include "core/Globals.h"
+#include "core/LNSPlugInAPI.h"
+#include "core/LnsGlobals.h"
+#include "core/PlugInErrors.h"
+#include "devicelink/RouterMap.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int ColHost = 1;
+
+// Hall: U1 holds the router from the backbone; U2 is commissioned but holds none, so the load
+// waits for its router's answer (PulseWaitMs) with the Status window shown. "Empty" holds no unit.
+QJsonObject RouterWait()
+{
+    return Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4")},
+                   {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")});
+}
+
+// Runs `action` once, as soon as the load's Status window shows: inside the load, which is then
+// reading the topology and waiting for the routers.
+class DuringLoad {
+public:
+    DuringLoad(fMainAlone& w, std::function<void()> action)
+    {
+        QObject::connect(&poll_, &QTimer::timeout, [this, &w, action = std::move(action)] {
+            auto* status = w.findChild<QWidget*>("fStatus");
+            if (ran || !status || !status->isVisible())
+                return;
+            ran = true;
+            poll_.stop();
+            action();
+        });
+        poll_.start(10);
+    }
+    bool ran = false;
+
+private:
+    QTimer poll_;
+};
+
+// The number of the plug-in error a call raises; 0 when it raises none.
+int ErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const lns::LnsError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+class PlugInWindowBusy : public LnsChannel {
+protected:
+    void SetUp() override
+    {
+        LnsChannel::SetUp();
+        SetPlugInWindowHost([this]() -> PlugInWindow& { return host; });
+    }
+    void TearDown() override
+    {
+        SetPlugInWindowHost({});
+        EndOnRelease = false;
+        LnsChannel::TearDown();
+    }
+
+    // The load of Hall as the LNS application asks for it.
+    static void configureOverBus(LNSPlugInAPI& plugIn, const QString& channel)
+    {
+        plugIn.SendCommand(13, 12, QStringLiteral("Test/") + channel);
+    }
+
+    // The load ended whole: Hall with both members, its Status window put away.
+    static void expectHallLoaded(fMainAlone& w)
+    {
+        EXPECT_EQ(CurrentChannel.Name, "Hall");
+        EXPECT_EQ(CurrentChannel.MemberCount, 2);
+        EXPECT_EQ(w.fg()->TextMatrix(2, 0), "U2");
+        EXPECT_FALSE(ViewBusy);
+        EXPECT_FALSE(w.findChild<QWidget*>("fStatus")->isVisible());
+    }
+
+    MainWindowAsPlugIn host;
+};
+
+}  // namespace
+
+// File > Exit and the close box while the load waits: refused with a box, and the load ends.
+TEST_F(PlugInWindowBusy, ClosingDuringALoadIsRefusedAndTheLoadEnds)
+{
+    fMainAlone& w = open(RouterWait());
+    const struct {
+        const char* what;
+        std::function<void()> close;
+    } cases[] = {
+        {"File > Exit", [&w] { w.menuAction("MenuExit")->trigger(); }},
+        {"the close box", [&w] { w.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        DuringLoad during(w, c.close);
+        configure(w, "Hall");
+        ASSERT_TRUE(during.ran);
+        ASSERT_TRUE(fMainAlone::isLoaded());
+        expectHallLoaded(w);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Window Busy");
+        EXPECT_EQ(boxes.boxes()[0].text, "The window is busy loading, saving or importing a channel, or pinging a unit. "
+                                         "Let it finish, then close the window.");
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(exits, 0);
+        EXPECT_FALSE(LnsSystem.IsNothing());
+    }
+    // Once the load has ended, the window closes.
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(exits, 1);
+}
+
+// The LNS application during a load it asked for: a Configure and hiding the window are refused
+// with 20006; a release that ends the plug-in ends it once the load is over.
+TEST_F(PlugInWindowBusy, TheLnsApplicationDuringALoadIsRefusedOrWaitsForIt)
+{
+    const struct {
+        const char* what;
+        bool shown;
+        std::function<void(LNSPlugInAPI&)> act;  // the LNS application's calls during the load
+        int error;                                // of the first call
+        bool ends;                                // once the load is over
+    } cases[] = {
+        {"a refused channel's Configure, then Release", true,
+         [](LNSPlugInAPI& p) { configureOverBus(p, "Empty"); }, 20006, false},
+        {"Visible false, then Release", true, [](LNSPlugInAPI& p) { p.SetVisible(false); }, 20006, false},
+        {"Release of the hidden window", false, [](LNSPlugInAPI&) {}, 0, true},
+    };
+    fMainAlone& w = open(RouterWait());
+    for (const auto& c : cases) {  // the last one ends the window
+        SCOPED_TRACE(c.what);
+        const auto plugIn = std::make_unique<LNSPlugInAPI>();
+        ObjectServer = &net->server();
+        w.setVisible(c.shown);
+        const int exitsBefore = exits;
+        int error = -1;
+        DuringLoad during(w, [&] {
+            error = ErrorOf([&] { c.act(*plugIn); });
+            plugIn->Release();
+        });
+        configureOverBus(*plugIn, "Hall");
+        ASSERT_TRUE(during.ran);
+        EXPECT_EQ(error, c.error);
+        ASSERT_TRUE(fMainAlone::isLoaded());
+        expectHallLoaded(w);
+        EXPECT_EQ(w.isVisible(), c.shown);
+        EXPECT_EQ(exits, exitsBefore);
+
+        // The end the release brought comes from the event loop, after the load.
+        QCoreApplication::sendPostedEvents();
+        FlushDeletes();
+        EXPECT_EQ(exits, exitsBefore + (c.ends ? 1 : 0));
+        EXPECT_EQ(fMainAlone::isLoaded(), !c.ends);
+        EXPECT_EQ(LnsSystem.IsNothing(), c.ends);
+    }
+}
+
+// A host address typed into Hall's first member and left open when the LNS application
+// configures Far: the editor closes before Far is loaded, and the focus that moves afterwards
+// (as the load's hidden grid passes it on) stores nothing into Far's first member.
+TEST_F(PlugInWindowBusy, AnEditLeftOpenStaysOutOfTheChannelAConfigureLoads)
+{
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false),
+                                  Unit("F1", "0.10.158.1.3.1", false, "Far")}));
+    configureOverBus(*plugIn, "Hall");
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.fg()->setFocus();
+    w.fg()->setRow(1);
+    w.fg()->setCol(ColHost);
+    QTest::keyClick(w.fg(), Qt::Key_1);
+    TypeKeys(QStringLiteral("0.99.99.99"));
+    ASSERT_TRUE(w.IpHostBox()->isVisible());
+
+    configureOverBus(*plugIn, "Far");
+    w.ComboCChannel()->setFocus();
+    ASSERT_EQ(CurrentChannel.Name, "Far");
+    ASSERT_EQ(CurrentChannel.Members[1].Name, "F1");
+    EXPECT_FALSE(w.IpHostBox()->isVisible());
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, IpAddress{});
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_NE(Texts(Records(dump(), "devices", "F1").value("ORU_ETHER_PARAMETERS")).value(0), "10 . 99 . 99 . 99");
+    plugIn->Release();
+}
