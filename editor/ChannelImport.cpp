@@ -26,6 +26,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -159,11 +160,21 @@ void fMainAlone::ImportUxFile(const QString& path, bool append)
     }
     ::RefreshChannelView(*this, false);
     leftOut.removeDuplicates();
-    if (!leftOut.isEmpty()) {
+    QStringList held;
+    QStringList unstorable;
+    for (const QString& name : std::as_const(leftOut))
+        (MemberNameProblem(name).isEmpty() ? held : unstorable) << name;
+    QStringList texts;
+    if (!held.isEmpty())
+        texts << QStringLiteral("The channel already holds members of these names; they were not imported: ")
+                     + held.join(QStringLiteral(", "));
+    if (!unstorable.isEmpty())
+        texts << QStringLiteral("A channel file cannot hold these member names; they were not imported: ")
+                     + unstorable.join(QStringLiteral(", "));
+    if (!texts.isEmpty()) {
         Beep();
-        MsgBox(QStringLiteral("The channel already holds members of these names; they were not imported: ")
-                   + leftOut.join(QStringLiteral(", ")),
-               MsgButtons::OK, QStringLiteral("Can Not Import Member"), MsgIcon::None, 1, this);
+        MsgBox(texts.join(QLatin1Char('\n')), MsgButtons::OK, QStringLiteral("Can Not Import Member"), MsgIcon::None, 1,
+               this);
     }
 }
 
