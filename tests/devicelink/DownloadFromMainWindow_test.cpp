@@ -183,7 +183,7 @@ TEST_F(DownloadFromMainWindow, ChoosingAnotherChannelDuringTheExchangeIsRefusedA
     EXPECT_EQ(CurrentChannel.Name, "South");
 }
 
-TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWaitsForTheDownload)
+TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUsesThePortWaitsForTheDownload)
 {
     const struct {
         const char* what;
@@ -196,6 +196,9 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWait
         {"Add Member", [](fMainAlone& w) { QTest::mouseClick(w.bAddMember(), Qt::LeftButton); }},
         {"Rename Member", [](fMainAlone& w) { w.menuAction("MenuRename")->trigger(); }},
         {"Delete Member", [](fMainAlone& w) { w.menuAction("MenuSDeleteMember")->trigger(); }},
+        // These two use the serial port the download holds.
+        {"Ping", [](fMainAlone& w) { w.menuAction("MenuSPing")->trigger(); }},
+        {"View Details", [](fMainAlone& w) { w.menuAction("MenuSDetails")->trigger(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
