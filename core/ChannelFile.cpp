@@ -281,9 +281,10 @@ struct LegacyReading {
     // The first member slot filled from this file: a gateway line applies only to a member read
     // from the same file, never to one that was there before an appending import.
     int firstRead = 1;
-    // The last member line named a member the channel held already: its gateway line goes with it.
+    // The last member line was left out: its gateway line goes with it.
     bool lastMemberLeftOut = false;
-    QStringList leftOut;
+    QStringList leftOut;     // names the channel held already
+    QStringList unstorable;  // names a channel file cannot hold
 };
 
 void ApplyLegacyLine(ChannelRecord& channel, const QString& line, LegacyReading& reading)
@@ -305,9 +306,10 @@ void ApplyLegacyLine(ChannelRecord& channel, const QString& line, LegacyReading&
         const QString head = line.left(10);
         const qsizetype colon = head.indexOf(QChar(u':'));
         const QString name = colon < 0 ? head : head.left(colon);
-        reading.lastMemberLeftOut = !MemberNameProblem(name).isEmpty() || HoldsMemberName(channel, name);
+        const bool unstorable = !MemberNameProblem(name).isEmpty();
+        reading.lastMemberLeftOut = unstorable || HoldsMemberName(channel, name);
         if (reading.lastMemberLeftOut) {
-            reading.leftOut << name;
+            (unstorable ? reading.unstorable : reading.leftOut) << name;
             break;
         }
         MemberRecord& member = AddMember(channel);
@@ -459,7 +461,7 @@ bool LoadChannelFile(const QString& path)
     return true;
 }
 
-bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut)
+bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut, QStringList* unstorable)
 {
     const auto lines = ReadFileLines(path);
     if (!lines)
@@ -481,6 +483,8 @@ bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOu
         return false;
     if (leftOut)
         *leftOut << reading.leftOut;
+    if (unstorable)
+        *unstorable << reading.unstorable;
 
     ChannelView* view = CurrentView();
     if (!append) {

@@ -50,11 +50,12 @@ bool LoadChannelFile(const QString& path);
 // Reads a legacy channel file (lower-case keys, no channel name, no member numbers). With
 // append the members read follow the existing ones; without, the member table is emptied first.
 // Member names are unique in a channel (SameMemberName): a member whose name the channel already
-// holds (or an earlier line of the file gave), or whose name a channel file cannot hold
-// (MemberNameProblem), is left out, with the gateway line that belongs to it; its name is added
-// to `leftOut`. False after a "File Error" box, CurrentChannel
-// then as it was.
-bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut = nullptr);
+// holds (or an earlier line of the file gave) is left out, with the gateway line that belongs to
+// it, and its name added to `leftOut`; so is a member whose name a channel file cannot hold
+// (MemberNameProblem), its name added to `unstorable`. False after a "File Error" box,
+// CurrentChannel then as it was.
+bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut = nullptr,
+                           QStringList* unstorable = nullptr);
 
 // Line kinds of both formats; 0 is a line to skip (empty, comment, unknown key).
 enum class LineKind : int {

@@ -26,7 +26,6 @@
 #include <QFileInfo>
 
 #include <exception>
-#include <utility>
 
 namespace {
 
@@ -136,9 +135,10 @@ void fMainAlone::ImportUxFile(const QString& path, bool append)
     const lns::Channel fallback = lns_.Channel;
     const int modeBefore = ui->ComboIPMode->currentIndex();
     QStringList leftOut;
+    QStringList unstorable;
     {
         const ImportRunning running;
-        if (!LoadLegacyChannelFile(path, append, &leftOut))
+        if (!LoadLegacyChannelFile(path, append, &leftOut, &unstorable))
             return;  // the reader has reported the error; the channel is as it was
     }
     if (ui->ComboIPMode->currentIndex() != modeBefore) {
@@ -160,14 +160,11 @@ void fMainAlone::ImportUxFile(const QString& path, bool append)
     }
     ::RefreshChannelView(*this, false);
     leftOut.removeDuplicates();
-    QStringList held;
-    QStringList unstorable;
-    for (const QString& name : std::as_const(leftOut))
-        (MemberNameProblem(name).isEmpty() ? held : unstorable) << name;
+    unstorable.removeDuplicates();
     QStringList texts;
-    if (!held.isEmpty())
+    if (!leftOut.isEmpty())
         texts << QStringLiteral("The channel already holds members of these names; they were not imported: ")
-                     + held.join(QStringLiteral(", "));
+                     + leftOut.join(QStringLiteral(", "));
     if (!unstorable.isEmpty())
         texts << QStringLiteral("A channel file cannot hold these member names; they were not imported: ")
                      + unstorable.join(QStringLiteral(", "));
