@@ -421,8 +421,9 @@ TEST_F(ProjectChannels, ADirectoryChangeWhoseSaveFailsOrIsRefusedStaysInTheOldDi
         OnNextModal("fSelectProjectDir", [&](QDialog& dialog) {
             auto& chooser = static_cast<fSelectProjectDir&>(dialog);
             chooser.setDir1Path(folderB);
-            if (c.folderGone)
-                ASSERT_TRUE(QDir().rename(folderA, folderA + "-moved"));
+            if (c.folderGone) {
+                EXPECT_TRUE(QDir().rename(folderA, folderA + "-moved"));
+            }
             chooser.OkBtn_Click();
         });
         w.menuAction("SelectProjectDir")->trigger();
