@@ -26,6 +26,14 @@ void ShowFileError(const QString& text)
     MsgBox(text, MsgButtons::OK, FileErrorTitle);
 }
 
+// Line values end before their final blanks.
+QString WithoutFinalBlanks(QString text)
+{
+    while (text.endsWith(QChar(u' ')))
+        text.chop(1);
+    return text;
+}
+
 // ---- Writing ---------------------------------------------------------------------------------
 
 QString ChannelFileText(const ChannelRecord& channel)
@@ -66,6 +74,14 @@ QString LineTextProblem(const QString& text)
     return {};
 }
 
+// Why a central site cannot stand in its line, or "".
+QString CentralSiteProblem(const QString& central)
+{
+    if (const QString problem = LineTextProblem(central); !problem.isEmpty())
+        return QStringLiteral("The central site contains %1.").arg(problem);
+    return {};
+}
+
 // Why the channel cannot be written as a file that reads back as it is, or "".
 QString UnwritableReason(const ChannelRecord& channel)
 {
@@ -75,9 +91,7 @@ QString UnwritableReason(const ChannelRecord& channel)
     for (int n = 1; n <= count; ++n)
         if (const QString problem = MemberNameProblem(channel.Members[n].Name); !problem.isEmpty())
             return QStringLiteral("Member %1: %2").arg(n).arg(problem);
-    if (const QString problem = LineTextProblem(channel.CentralMember); !problem.isEmpty())
-        return QStringLiteral("The central site contains %1.").arg(problem);
-    return {};
+    return CentralSiteProblem(channel.CentralMember);
 }
 
 // ---- Reading ---------------------------------------------------------------------------------
@@ -228,14 +242,27 @@ void ApplyChannelLine(ChannelRecord& channel, const QString& line)
             break;  // no name stored: the channel keeps the name of its file
         if (const QString problem = ChannelNameProblem(value); !problem.isEmpty())
             throw InvalidLine{problem};
+        // A value loses its final blanks: a name stored with them ("Foo " in "Foo .uxp") is the
+        // name of the file it was read from, which keeps it, so that the channel is listed,
+        // saved and read again under that one name.
+        if (WithoutFinalBlanks(channel.Name) == value)
+            break;
         channel.Name = value;
         break;
     case LineKind::GlobalIpMask: channel.GlobalIpMask = IpValue(value); break;
     case LineKind::IpMode: channel.IpMode = ByteValue(value); break;
     case LineKind::Multicast: channel.MulticastIp = IpValue(value); break;
-    case LineKind::CentralMember: channel.CentralMember = value; break;
+    case LineKind::CentralMember:
+        // What the writer refuses to store makes the file invalid, so that every file read can
+        // be saved again.
+        if (const QString problem = CentralSiteProblem(value); !problem.isEmpty())
+            throw InvalidLine{problem};
+        channel.CentralMember = value;
+        break;
     case LineKind::Member: {
         MemberRecord& named = NumberedMember(channel, value);
+        if (const QString problem = MemberNameProblem(before); !problem.isEmpty())
+            throw InvalidLine{problem};
         AddMember(channel);
         named.Name = before;
         break;
@@ -260,9 +287,10 @@ struct LegacyReading {
     // The first member slot filled from this file: a gateway line applies only to a member read
     // from the same file, never to one that was there before an appending import.
     int firstRead = 1;
-    // The last member line named a member the channel held already: its gateway line goes with it.
+    // The last member line was left out: its gateway line goes with it.
     bool lastMemberLeftOut = false;
-    QStringList leftOut;
+    QStringList leftOut;     // names the channel held already
+    QStringList unstorable;  // names a channel file cannot hold
 };
 
 void ApplyLegacyLine(ChannelRecord& channel, const QString& line, LegacyReading& reading)
@@ -284,9 +312,10 @@ void ApplyLegacyLine(ChannelRecord& channel, const QString& line, LegacyReading&
         const QString head = line.left(10);
         const qsizetype colon = head.indexOf(QChar(u':'));
         const QString name = colon < 0 ? head : head.left(colon);
-        reading.lastMemberLeftOut = HoldsMemberName(channel, name);
+        const bool unstorable = !MemberNameProblem(name).isEmpty();
+        reading.lastMemberLeftOut = unstorable || HoldsMemberName(channel, name);
         if (reading.lastMemberLeftOut) {
-            reading.leftOut << name;
+            (unstorable ? reading.unstorable : reading.leftOut) << name;
             break;
         }
         MemberRecord& member = AddMember(channel);
@@ -323,6 +352,24 @@ bool ApplyLines(ChannelRecord& channel, const QStringList& lines, const QString&
         }
     }
     return true;
+}
+
+// The central site names its member as member names are compared; it takes the member's own
+// spelling, which the rest of the program matches exactly. A site stored with final blanks reads
+// back without them and so still finds its member.
+void MatchCentralSite(ChannelRecord& channel)
+{
+    if (SameMemberName(channel.CentralMember, NoCentralMember)) {
+        channel.CentralMember = NoCentralMember;
+        return;
+    }
+    const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
+    for (int n = 1; n <= count; ++n) {
+        if (SameMemberName(channel.Members[n].Name, channel.CentralMember)) {
+            channel.CentralMember = channel.Members[n].Name;
+            return;
+        }
+    }
 }
 
 void AddMemberNamesToCentralCombo(ChannelView& view)
@@ -389,6 +436,14 @@ bool LoadChannelFile(const QString& path)
     loaded.Name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
     if (!ApplyLines(loaded, *lines, path, ApplyChannelLine))
         return giveUp();
+    // A name taken from the file's own name that no channel file can hold would open a channel
+    // that can never be saved.
+    if (const QString problem = ChannelNameProblem(loaded.Name); !problem.isEmpty()) {
+        ShowFileError(
+            QStringLiteral("%1 cannot be opened as a channel.\n%2").arg(QDir::toNativeSeparators(path), problem));
+        return giveUp();
+    }
+    MatchCentralSite(loaded);
 
     if (view)
         view->ClearGrid();
@@ -416,7 +471,7 @@ bool LoadChannelFile(const QString& path)
     return true;
 }
 
-bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut)
+bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut, QStringList* unstorable)
 {
     const auto lines = ReadFileLines(path);
     if (!lines)
@@ -438,6 +493,8 @@ bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOu
         return false;
     if (leftOut)
         *leftOut << reading.leftOut;
+    if (unstorable)
+        *unstorable << reading.unstorable;
 
     ChannelView* view = CurrentView();
     if (!append) {
@@ -488,6 +545,8 @@ QString ChannelNameProblem(const QString& name)
 
 QString MemberNameProblem(const QString& name)
 {
+    if (SameMemberName(name, NoCentralMember))
+        return QStringLiteral("A Member Name can not be \"%1\": it stands for no central site.").arg(NoCentralMember);
     if (name.contains(QLatin1Char(',')) || name.contains(QLatin1Char(';')))
         return QStringLiteral("A Member Name can not contain \",\" or \";\".");
     if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
@@ -538,9 +597,7 @@ QString ChannelLineValue(const QString& line, LineKind kind)
     const qsizetype semicolon = value.indexOf(QChar(u';'));
     if (semicolon >= 0)
         value.truncate(semicolon);
-    while (value.endsWith(QChar(u' ')))
-        value.chop(1);
-    return value;
+    return WithoutFinalBlanks(value);
 }
 
 QString ValueBeforeComma(const QString& text)

@@ -26,7 +26,8 @@ QString ChannelNameProblem(const QString& name);
 // Why a member name cannot be stored in a channel file unchanged, or "" when it can: a member
 // line ends the name at its first "," (the member number follows) or ";" (a remark follows), a
 // control character would split or spoil the line, and the file holds Windows-1252 characters
-// only. The empty name is no problem of the file's.
+// only; "<none>" (in any spelling SameMemberName matches) stands for no central site. The empty
+// name is no problem of the file's.
 QString MemberNameProblem(const QString& name);
 
 // Writes CurrentChannel to `path`. The new content goes to a temporary file beside it, which
@@ -38,18 +39,23 @@ bool SaveChannelFile(const QString& path);
 
 // Reads a channel file into CurrentChannel and the registered view. The channel-wide values
 // start as a new channel's, and the name as the file's own name up to its first "." (the name
-// the channel list shows for it); the file's lines then set what they hold. False after a "File
-// Error" box when the file cannot be read or is not a valid channel file; CurrentChannel is then
-// as it was and the view usable.
+// the channel list shows for it); the file's lines then set what they hold. A stored name that
+// differs from the file's name only by the file name's final blanks leaves the channel the
+// file's name. The reader accepts what the writer stores: a member name, central site or channel
+// name the writer refuses makes the file invalid. The central site takes the spelling of the
+// member it names (SameMemberName). False after a "File Error" box when the file cannot be read
+// or is not a valid channel file; CurrentChannel is then as it was and the view usable.
 bool LoadChannelFile(const QString& path);
 
 // Reads a legacy channel file (lower-case keys, no channel name, no member numbers). With
 // append the members read follow the existing ones; without, the member table is emptied first.
-// Member names are unique in a channel, letter case aside: a member whose name the channel
-// already holds (or an earlier line of the file gave) is left out, with the gateway line that
-// belongs to it; its name is added to `leftOut`. False after a "File Error" box, CurrentChannel
-// then as it was.
-bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut = nullptr);
+// Member names are unique in a channel (SameMemberName): a member whose name the channel already
+// holds (or an earlier line of the file gave) is left out, with the gateway line that belongs to
+// it, and its name added to `leftOut`; so is a member whose name a channel file cannot hold
+// (MemberNameProblem), its name added to `unstorable`. False after a "File Error" box,
+// CurrentChannel then as it was.
+bool LoadLegacyChannelFile(const QString& path, bool append, QStringList* leftOut = nullptr,
+                           QStringList* unstorable = nullptr);
 
 // Line kinds of both formats; 0 is a line to skip (empty, comment, unknown key).
 enum class LineKind : int {

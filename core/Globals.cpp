@@ -55,11 +55,16 @@ void ClearMemberTable(ChannelRecord& channel)
     channel.MemberCount = 0;
 }
 
+bool SameMemberName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 bool HoldsMemberName(const ChannelRecord& channel, const QString& name, int exceptIndex)
 {
     const int members = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
     for (int n = 1; n <= members; ++n)
-        if (n != exceptIndex && channel.Members[static_cast<std::size_t>(n)].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (n != exceptIndex && SameMemberName(channel.Members[static_cast<std::size_t>(n)].Name, name))
             return true;
     return false;
 }

@@ -64,8 +64,12 @@ void SetNewChannelDefaults(ChannelRecord& channel);
 void ClearMemberTable();
 void ClearMemberTable(ChannelRecord& channel);
 
-// Member names are the keys of a channel's members, unique without regard to letter case: true
-// when a member of `channel` other than member `exceptIndex` has this name.
+// Member names are the keys of a channel's members. Two names are the same member's when they
+// agree once the blanks around them are set aside, without regard to letter case: a name typed,
+// loaded from a channel file or imported is compared so, and the central site is matched so.
+bool SameMemberName(const QString& a, const QString& b);
+
+// True when a member of `channel` other than member `exceptIndex` has this name (SameMemberName).
 bool HoldsMemberName(const ChannelRecord& channel, const QString& name, int exceptIndex = 0);
 
 // True when `index` names a member slot that may hold a member (1 to 96).

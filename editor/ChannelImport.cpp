@@ -137,9 +137,10 @@ void fMainAlone::ImportUxFile(const QString& path, bool append)
     const lns::Channel fallback = lns_.Channel;
     const int modeBefore = ui->ComboIPMode->currentIndex();
     QStringList leftOut;
+    QStringList unstorable;
     {
         const ImportRunning running;
-        if (!LoadLegacyChannelFile(path, append, &leftOut))
+        if (!LoadLegacyChannelFile(path, append, &leftOut, &unstorable))
             return;  // the reader has reported the error; the channel is as it was
     }
     if (ui->ComboIPMode->currentIndex() != modeBefore) {
@@ -161,11 +162,18 @@ void fMainAlone::ImportUxFile(const QString& path, bool append)
     }
     ::RefreshChannelView(*this, false);
     leftOut.removeDuplicates();
-    if (!leftOut.isEmpty()) {
+    unstorable.removeDuplicates();
+    QStringList texts;
+    if (!leftOut.isEmpty())
+        texts << QStringLiteral("The channel already holds members of these names; they were not imported: ")
+                     + leftOut.join(QStringLiteral(", "));
+    if (!unstorable.isEmpty())
+        texts << QStringLiteral("A channel file cannot hold these member names; they were not imported: ")
+                     + unstorable.join(QStringLiteral(", "));
+    if (!texts.isEmpty()) {
         Beep();
-        MsgBox(QStringLiteral("The channel already holds members of these names; they were not imported: ")
-                   + leftOut.join(QStringLiteral(", ")),
-               MsgButtons::OK, QStringLiteral("Can Not Import Member"), MsgIcon::None, 1, this);
+        MsgBox(texts.join(QLatin1Char('\n')), MsgButtons::OK, QStringLiteral("Can Not Import Member"), MsgIcon::None, 1,
+               this);
     }
 }
 

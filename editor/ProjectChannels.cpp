@@ -99,6 +99,11 @@ bool fMainAlone::RefuseWithoutChannel()
     return true;
 }
 
+bool fMainAlone::HasUnsavedChannel() const
+{
+    return CurrentChannel.Changed == 1 && (IsPlugInMode() || !CurrentChannel.Name.isEmpty());
+}
+
 bool fMainAlone::ValidateCentralSite(const QString& title)
 {
     const ChannelRecord& ch = CurrentChannel;
@@ -143,20 +148,38 @@ void fMainAlone::SelectProjectDir_Click()
         return;
     const FlagGuard skip(SkipChannelSelect);
     const QString oldDir = ProjectDir;
+    const QString oldStoredDir = StoredDirPath();
+    QStringList oldChannels;
+    for (int i = 0; i < ui->ComboCChannel->count(); ++i)
+        oldChannels << ui->ComboCChannel->itemText(i);
     fSelectProjectDir::unload();
     ExecModal(fSelectProjectDir::instance());
     fSelectProjectDir::unload();
     if (ProjectDir == oldDir || IsPlugInMode())
         return;
-    if (CurrentChannel.Changed == 1) {
+    // The dialog's Ok has made the new directory the project's already. A save that is refused or
+    // fails takes that back: the user stays in the old directory with the old channel and its
+    // edits, whose next save goes where the channel came from.
+    const auto stayInOldDirectory = [&] {
+        ProjectDir = oldDir;
+        if (StoredDirPath() != oldStoredDir)
+            StoreDirPath(oldStoredDir);
+        ui->ComboCChannel->clear();
+        ui->ComboCChannel->addItems(oldChannels);
+        SelectChannelEntry(CurrentChannel.Name);
+    };
+    if (HasUnsavedChannel()) {
         if (MsgBox(SaveQuestion(), MsgButtons::YesNo, QStringLiteral("File"), MsgIcon::None, 1, this) == MsgResult::Yes) {
             if (!ValidateCentralSite(CanNotSave)) {
+                stayInOldDirectory();
                 ui->ComboIPCentral->setFocus();
                 return;
             }
             // The channel is saved where it came from.
-            if (!SaveChannelFile(ChannelFileIn(oldDir, CurrentChannel.Name)))
+            if (!SaveChannelFile(ChannelFileIn(oldDir, CurrentChannel.Name))) {
+                stayInOldDirectory();
                 return;
+            }
         }
     }
     // The old channel is settled, saved or its edits dropped: no second question comes for it,
@@ -181,7 +204,7 @@ void fMainAlone::mChannel_Click()
     if (!BeginChannelChange())
         return;
     const FlagGuard skip(SkipChannelSelect);
-    if (CurrentChannel.Changed == 1) {
+    if (HasUnsavedChannel()) {
         if (MsgBox(SaveQuestion(), MsgButtons::YesNo, QStringLiteral("File"), MsgIcon::None, 1, this) == MsgResult::Yes) {
             if (!ValidateCentralSite(CanNotSave)) {
                 ui->ComboIPCentral->setFocus();
@@ -207,6 +230,7 @@ void fMainAlone::mChannel_Click()
 
 void fMainAlone::bSave_Click()
 {
+    CloseCellEditor();
     if (IsPlugInMode() ? !SaveLNSDatabase() : !SaveCurrentChannelFile())
         return;  // the edits stay marked unsaved
     CurrentChannel.Changed = 0;
@@ -219,6 +243,7 @@ void fMainAlone::MenuSSave_Click()
 
 void fMainAlone::MenuSSaveAs_Click()
 {
+    CloseCellEditor();
     if (!ValidateCentralSite(CanNotSave)) {
         ui->ComboIPCentral->setFocus();
         return;
@@ -231,6 +256,7 @@ void fMainAlone::MenuSSaveAs_Click()
 
 void fMainAlone::MenuExport_Click()
 {
+    CloseCellEditor();
     if (RefuseWithoutChannel())
         return;
     if (!ValidateCentralSite(QStringLiteral("Can Not Export"))) {
@@ -289,7 +315,7 @@ void fMainAlone::SelectChannel(bool askToSave)
         SelectChannelEntry(CurrentChannel.Name);
         return;
     }
-    if (askToSave && CurrentChannel.Changed == 1) {
+    if (askToSave && HasUnsavedChannel()) {
         const MsgResult answer = MsgBox(SaveQuestion(), MsgButtons::YesNoCancel, QStringLiteral("Update"),
                                         MsgIcon::None, 1, this);
         if (answer == MsgResult::Cancel) {

@@ -349,8 +349,9 @@ void fMainAlone::Form_Unload(bool& cancel)
         cancel = true;
         return;
     }
+    CloseCellEditor();
     // 1. The save question, for a visible window with unsaved edits.
-    if (CurrentChannel.Changed == 1 && isVisible()) {
+    if (HasUnsavedChannel() && isVisible()) {
         const MsgResult answer = MsgBox(QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name,
                                         MsgButtons::YesNoCancel, QStringLiteral("Update"), MsgIcon::None, 1, this);
         if (answer == MsgResult::Cancel) {
@@ -437,7 +438,7 @@ void fMainAlone::EndPlugIn()
 
 void fMainAlone::AskToSaveBeforeEnd()
 {
-    if (CurrentChannel.Changed != 1 || !isVisible())
+    if (!HasUnsavedChannel() || !isVisible())
         return;
     // Yes or No only: the process ends whatever the answer, so there is nothing to cancel.
     const MsgResult answer = MsgBox(QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name,
@@ -497,11 +498,13 @@ void fMainAlone::MenuDeregister_Click()
 
 void fMainAlone::MenuPrint_Click()
 {
+    CloseCellEditor();
     PrintChannelReportToPrinter(this);
 }
 
 void fMainAlone::MenuSPrintFile_Click()
 {
+    CloseCellEditor();
     PrintChannelReportToFile(this);
 }
 
@@ -528,17 +531,24 @@ void fMainAlone::mLegend_Click()
     fLegend::instance().raise();
 }
 
-// Commands of the member popup.
-void fMainAlone::MenuSDetails_Click() { RunViewDetails(); }
+// Commands of the member popup. View Details and Ping use the serial port a running download
+// holds: they wait for it as the commands that change the channel do.
+void fMainAlone::MenuSDetails_Click()
+{
+    if (BeginChannelChange())
+        RunViewDetails();
+}
 void fMainAlone::MenuSDownload_Click()
 {
+    CloseCellEditor();
     // In manufacturing mode the download runs at once; View Details then shows what the unit holds.
     if (RunDownloadCommand(ui->fg->Row()) && ManufactureMode)
         MenuSDetails_Click();
 }
 void fMainAlone::MenuSPing_Click()
 {
-    RunPingCommand(this, ui->fg->Row());
+    if (BeginChannelChange())
+        RunPingCommand(this, ui->fg->Row());
 }
 void fMainAlone::MenuSWink_Click()
 {

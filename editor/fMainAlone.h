@@ -89,11 +89,12 @@ public:
 
     // Every command that changes the open channel or its member table asks this first. While a
     // download runs (it writes its result into the member it downloads) the command is refused
-    // with a box saying so: false. Otherwise the open cell editor is closed (CloseCellEditor), and
-    // true.
+    // with a box saying so: false. Otherwise CloseCellEditor, and true.
     bool BeginChannelChange();
-    // Closes an open cell editor of the member grid as leaving its cell closes it: a valid entry
-    // stored into its member, an invalid one dropped.
+    // Every command that reads, saves, prints or leaves the channel runs this first (a Configure's
+    // load too): an open cell editor of the member grid is closed as leaving its cell closes it (a
+    // valid entry stored into its member, an invalid one explained and dropped), so that the
+    // command sees what is shown.
     void CloseCellEditor();
 
     // ---- channel files in the project directory (ProjectChannels.cpp) ----
@@ -108,6 +109,9 @@ public:
     // could not be read): a box saying so, and true. Nothing is added to such a channel and
     // nothing is written under an empty name.
     bool RefuseWithoutChannel();
+    // True when the channel has edits a save question is about: Changed is set and a channel is
+    // open (stand-alone, one with a name). Without a channel there is nothing to save.
+    bool HasUnsavedChannel() const;
 
     // ---- import of channel files (ChannelImport.cpp) ----
     // Imports an older channel file: its members follow the existing ones with `append`, else

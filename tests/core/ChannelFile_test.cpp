@@ -350,6 +350,12 @@ TEST(ChannelFile, InvalidFilesAreRefusedAndTheChannelStays)
         {"host address", "Member:x,1\r\nMemberIP:10 . 0 . 0 . 300,1\r\n", "is not a valid IP address."},
         {"mask", "GlobalIPMask:255.255.255.0.0\r\n", "is not a valid IP address."},
         {"MAC", "Member:x,1\r\nMacAddress:00:0a:9e:85:12:34,1\r\n", "is not a valid MAC address."},
+        // What the writer refuses to store, the reader refuses to read.
+        {"member named <none>", "Member:x,1\r\nMember: <NONE>,2\r\n", "Line 2: A Member Name can not be \"<none>\""},
+        {"member name with a tab", "Member:a\tb,1\r\n", "Line 1: A Member Name can not contain a line break, a tab"},
+        {"member name with DEL", "Member:ab\x7f,1\r\n", "Line 1: A Member Name can not contain a line break, a tab"},
+        {"central site with a control character", "Channel:c\r\nCentralMember:x\x01y\r\n",
+         "Line 2: The central site contains a line break, a tab or another control character."},
     };
     QTemporaryDir dir;
     for (const auto& f : files) {
@@ -374,6 +380,45 @@ TEST(ChannelFile, InvalidFilesAreRefusedAndTheChannelStays)
         EXPECT_FALSE(ViewBusy);
         EXPECT_TRUE(view.gridVisible);
         EXPECT_FALSE(view.calls.contains("ClearGrid"));
+    }
+}
+
+// Names are read as they are stored, and what is read is saved and read back unchanged: a final
+// blank, which every value loses on reading, parts neither a channel from the file named with it
+// nor a central site from its member.
+TEST(ChannelFile, NamesWithFinalBlanksComeBackFromTheirFile)
+{
+    const struct {
+        const char* what;
+        QString file;     // the file's name without ".uxp"
+        QByteArray text;  // its content
+        QString name;     // the channel's name after loading
+        QString central;  // the central site after loading
+    } cases[] = {
+        {"blank after the channel name", "Foo ", "Channel:Foo \r\nMember:M1,1\r\n", "Foo ", "<none>"},
+        {"another name stored", "Foo ", "Channel:Bar\r\nMember:M1,1\r\n", "Bar", "<none>"},
+        {"central site with a blank", "Chan", "Channel:Chan\r\nCentralMember:M1 \r\nMember:M2,1\r\nMember:M1 ,2\r\n",
+         "Chan", "M1 "},
+        {"central site in another case", "Chan", "Channel:Chan\r\nCentralMember:m1\r\nMember:M1 ,1\r\n", "Chan", "M1 "},
+        {"no central site in another case", "Chan", "Channel:Chan\r\nCentralMember:<NONE>\r\nMember:M1,1\r\n", "Chan",
+         "<none>"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MsgBoxResponder boxes;
+        const QString path = dir.filePath(c.file + ".uxp");
+        WriteBytes(path, c.text);
+        ASSERT_TRUE(LoadChannelFile(path));
+        EXPECT_EQ(CurrentChannel.Name.toStdString(), c.name.toStdString());
+        EXPECT_EQ(CurrentChannel.CentralMember.toStdString(), c.central.toStdString());
+        const ChannelRecord loaded = CurrentChannel;
+        ASSERT_TRUE(SaveChannelFile(path));
+        ASSERT_TRUE(LoadChannelFile(path));
+        EXPECT_EQ(CurrentChannel.Name, loaded.Name);
+        EXPECT_EQ(CurrentChannel.CentralMember, loaded.CentralMember);
+        EXPECT_EQ(CurrentChannel.Members[1].Name, loaded.Members[1].Name);
+        EXPECT_TRUE(boxes.boxes().isEmpty());
     }
 }
 

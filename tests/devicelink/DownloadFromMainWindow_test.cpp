@@ -232,7 +232,7 @@ TEST_F(DownloadFromMainWindow, ChoosingAnotherChannelDuringTheExchangeIsRefusedA
     EXPECT_EQ(CurrentChannel.Name, "South");
 }
 
-TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWaitsForTheDownload)
+TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUsesThePortWaitsForTheDownload)
 {
     const struct {
         const char* what;
@@ -251,6 +251,9 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersWait
              w.fg()->setCol(1);
              QTest::keyClick(w.fg(), Qt::Key_1);
          }},
+        // These two use the serial port the download holds.
+        {"Ping", [](fMainAlone& w) { w.menuAction("MenuSPing")->trigger(); }},
+        {"View Details", [](fMainAlone& w) { w.menuAction("MenuSDetails")->trigger(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -296,4 +297,29 @@ TEST_F(MainWindowUse, ChannelFilesAreFoundWhateverTheCaseOfTheirExtension)
     QFile file(projectDir() + "/Beta.UXP");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("CentralMember:M2\r\n"));
+}
+
+// The older program wrote a channel named with a final blank as "Foo .uxp", "Channel:Foo ". The
+// channel opens under the name it is listed by, and its edit is saved back into that file.
+TEST_F(MainWindowUse, AChannelStoredWithAFinalBlankIsSavedBackIntoItsOwnFile)
+{
+    writeChannel("Foo ", 3);
+    fMainAlone& w = open();
+    pick(w.ComboCChannel(), "Foo ");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.Name, "Foo ");
+    EXPECT_EQ(CurrentChannel.MemberCount, 3);
+
+    pick(w.ComboIPCentral(), "M2");
+    click(w.bSave());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_EQ(QDir(projectDir()).entryList(QDir::Files), QStringList({"Alpha.uxp", "Foo .uxp"}));
+    EXPECT_EQ(saved("Foo ", "CentralMember:"), "M2");
+    EXPECT_EQ(saved("Foo ", "Channel:"), "Foo ");
+    QStringList listed;
+    for (int i = 0; i < w.ComboCChannel()->count(); ++i)
+        listed << w.ComboCChannel()->itemText(i);
+    EXPECT_EQ(listed, QStringList({"Alpha", "Foo "}));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Foo ");
 }

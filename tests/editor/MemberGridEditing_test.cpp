@@ -621,6 +621,69 @@ TEST_F(GridEditing, AnOpenEditorIsClosedIntoItsOwnMemberBeforeACommandChangesThe
     }
 }
 
+// Member 2's host address typed as 10.0.0.77, its editor still open, when a command saves or
+// leaves the channel (a click on a menu leaves the editor open): the address is stored first, as
+// leaving the cell stores it, and the file written holds it.
+TEST_F(GridEditing, AnOpenEditorIsClosedIntoItsMemberBeforeTheChannelIsSavedOrLeft)
+{
+    const QString exported = projectDir() + QStringLiteral("/copy.uxp");
+    const struct {
+        const char* what;
+        std::function<void(fMainAlone&)> run;
+        QString file;  // the file that must hold the address
+        bool ends;     // the window closes
+    } cases[] = {
+        {"Save Channel menu", [](fMainAlone& w) { w.menuAction("MenuSSave")->trigger(); }, channelPath("Chan"), false},
+        {"Save Channel button", [](fMainAlone& w) { w.bSave()->click(); }, channelPath("Chan"), false},
+        {"Save Channel As",
+         [&](fMainAlone& w) {
+             fileDialogs.answer(exported);
+             w.menuAction("MenuSSaveAs")->trigger();
+         },
+         exported, false},
+        {"Exit",
+         [&](fMainAlone& w) {
+             boxes.answer(MsgResult::Yes);
+             w.menuAction("MenuExit")->trigger();
+         },
+         channelPath("Chan"), true},
+        {"close box",
+         [&](fMainAlone& w) {
+             boxes.answer(MsgResult::Yes);
+             w.close();
+         },
+         channelPath("Chan"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(exported);
+        exits = 0;
+        fMainAlone& w = open(3);
+        boxes.clear();
+        select(w, 2, ColHost);
+        TypeKeys(QStringLiteral("10.0.0.77"));
+        ASSERT_TRUE(hostBox(w).isVisible());
+
+        c.run(w);
+        QFile saved(c.file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("MemberIP:10 . 0 . 0 . 77,2"));
+        EXPECT_EQ(exits, c.ends ? 1 : 0);
+        if (c.ends) {
+            ASSERT_EQ(boxes.boxes().size(), 1);
+            EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Save changes to Channel: Chan"));
+        } else {
+            EXPECT_TRUE(boxes.boxes().isEmpty());
+            EXPECT_EQ(CurrentChannel.Changed, 0);
+            EXPECT_FALSE(hostBox(w).isVisible());
+            EXPECT_EQ(grid(w).TextMatrix(2, ColHost), QStringLiteral("10 . 0 . 0 . 77"));
+        }
+        CurrentChannel.Changed = 0;
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}
+
 TEST_F(GridEditing, AnInvalidEntryOfAnOpenEditorIsDroppedWhenACommandChangesTheChannel)
 {
     fMainAlone& w = open(3);

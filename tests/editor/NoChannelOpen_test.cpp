@@ -203,3 +203,36 @@ TEST_F(NoChannelOpen, DirectoryChangeAsksOnceAndWritesNothingOfTheOldChannelInto
         QDir().mkpath(projectDir());
     }
 }
+
+// Without a channel there is nothing to save: a changed IP mode brings no save question, neither
+// before New Channel nor when the window closes.
+TEST_F(NoChannelOpen, WithoutAChannelNoSaveQuestionIsAsked)
+{
+    OnNextModal("fSelectProjectDir", [](QDialog& dialog) {
+        OnNextModal("fNewChannel", [](QDialog& newChannel) { clickChild(newChannel, "CancelButton"); });
+        clickChild(dialog, "CancelBtn");
+    });
+    fMainAlone& w = loadStandAlone();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(CurrentChannel.Name, "");
+    w.ComboIPMode()->setFocus();
+    QTest::keyClick(w.ComboIPMode(), Qt::Key_Up);
+    ASSERT_EQ(w.ComboIPMode()->currentIndex(), 0);
+    ASSERT_EQ(CurrentChannel.Changed, 1);
+
+    boxes.clear();
+    bool newChannelOpened = false;
+    OnNextModal("fNewChannel", [&](QDialog& newChannel) {
+        newChannelOpened = true;
+        clickChild(newChannel, "CancelButton");
+    });
+    w.menuAction("mChannel")->trigger();
+    EXPECT_TRUE(newChannelOpened);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(exits, 1);
+}

@@ -382,3 +382,101 @@ TEST_F(ProjectChannels, AChannelChosenAfterAnotherKeepsNothingOfItsMembers)
     EXPECT_TRUE(saved.contains("MAC Refresh:0,1\r\n"));
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
+
+// The directory dialog's Ok has chosen folder B, which holds a channel of the same name, when the
+// save of the open channel fails (its folder has gone) or is refused (its central site names no
+// member): the user stays in folder A with the channel and its edits, and no later save reaches B.
+TEST_F(ProjectChannels, ADirectoryChangeWhoseSaveFailsOrIsRefusedStaysInTheOldDirectory)
+{
+    const QString folderA = QDir(projectDir()).absolutePath();
+    const QString folderB = QDir(projectDir() + "/../B").absolutePath();
+    QDir().mkpath(folderB);
+    {
+        const ChannelRecord keep = CurrentChannel;
+        MakeChannel("Chan", 1, IpModeCode::UnicastReplicated, NoCentralMember);
+        CurrentChannel.Members[1].Name = "TheirsOnly";
+        ASSERT_TRUE(SaveChannelFile(folderB + "/Chan.uxp"));
+        CurrentChannel = keep;
+    }
+    const QByteArray theirs = fileBytes(folderB + "/Chan.uxp");
+    const struct {
+        const char* road;
+        bool folderGone;
+        const char* refusal;  // title of the box that stops the save
+    } cases[] = {
+        {"folder A gone", true, "File Error"},
+        {"central site refused", false, "Can Not Save"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        QDir(folderA).removeRecursively();
+        QDir().mkpath(folderA);
+        fMainAlone& w = start({"Chan", "Other"});
+        CurrentChannel.Members[2].Name = "Added";
+        CurrentChannel.Changed = 1;
+        if (!c.folderGone)
+            CurrentChannel.CentralMember = "Nobody";
+        boxes.clear();
+        boxes.answer(MsgResult::Yes);
+        OnNextModal("fSelectProjectDir", [&](QDialog& dialog) {
+            auto& chooser = static_cast<fSelectProjectDir&>(dialog);
+            chooser.setDir1Path(folderB);
+            if (c.folderGone) {
+                EXPECT_TRUE(QDir().rename(folderA, folderA + "-moved"));
+            }
+            chooser.OkBtn_Click();
+        });
+        w.menuAction("SelectProjectDir")->trigger();
+        ASSERT_EQ(boxes.boxes().size(), 2);
+        EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Chan");
+        EXPECT_EQ(boxes.boxes()[1].title, c.refusal);
+        EXPECT_EQ(ProjectDir, folderA + "/");
+        EXPECT_EQ(StoredDirPath(), folderA);
+        EXPECT_EQ(comboEntries(w), QStringList({"Chan", "Other"}));
+        EXPECT_EQ(w.ComboCChannel()->currentText(), "Chan");
+        EXPECT_EQ(CurrentChannel.Name, "Chan");
+        EXPECT_EQ(CurrentChannel.Members[2].Name, "Added");
+        EXPECT_EQ(CurrentChannel.Changed, 1);
+
+        // File > Save Channel: into folder A or not at all, never into B.
+        boxes.clear();
+        w.menuAction("MenuSSave")->trigger();
+        EXPECT_EQ(fileBytes(folderB + "/Chan.uxp"), theirs);
+        if (c.folderGone) {
+            ASSERT_EQ(boxes.boxes().size(), 1);
+            EXPECT_EQ(boxes.boxes()[0].title, "File Error");
+            EXPECT_EQ(CurrentChannel.Changed, 1);
+            ASSERT_TRUE(QDir().rename(folderA + "-moved", folderA));
+            boxes.clear();
+            w.menuAction("MenuSSave")->trigger();
+        }
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_TRUE(fileBytes(folderA + "/Chan.uxp").contains("Member:Added,2"));
+        EXPECT_EQ(fileBytes(folderB + "/Chan.uxp"), theirs);
+        EXPECT_EQ(CurrentChannel.Changed, 0);
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}
+
+// A file whose own name no channel file can hold, and which stores no name, is refused when it is
+// chosen: it could never be saved.
+TEST_F(ProjectChannels, AChannelFileNamedWithACharacterTheFileCannotHoldIsRefusedWhenChosen)
+{
+    {
+        QFile file(channelPath(QString::fromUtf8("Łódź")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("IPMode:2\r\nMember:M1,1\r\n");
+    }
+    fMainAlone& w = start({"Alpha"});
+    ASSERT_EQ(comboEntries(w), QStringList({"Alpha", QString::fromUtf8("Łódź")}));
+    CurrentChannel.Changed = 1;
+    boxes.answer(MsgResult::No);
+    w.ComboCChannel()->setCurrentIndex(1);
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].title, "File Error");
+    EXPECT_TRUE(boxes.boxes()[1].text.contains(QString::fromUtf8("must not contain \"Ł\""))) << boxes.boxes()[1].text.toStdString();
+    EXPECT_EQ(CurrentChannel.Name, "Alpha");
+    EXPECT_EQ(CurrentChannel.MemberCount, 2);
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Alpha");
+}

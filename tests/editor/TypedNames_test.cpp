@@ -4,6 +4,8 @@
 
 #include "tests/editor/MainWindowFixture.h"
 
+#include "core/Addresses.h"
+#include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "platform/ui/FlexGrid.h"
 
@@ -15,6 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+// Of the address-control test support: a combo entry picked with the mouse.
+void PickWithMouse(QComboBox* combo, int index);
 
 namespace {
 
@@ -198,4 +203,79 @@ TEST_F(TypedNames, BlanksAroundATypedNameAreNoPartOfIt)
     EXPECT_TRUE(saved.contains("Member:Gate,1\r\n"));
     EXPECT_TRUE(saved.contains("Member:Pump,2\r\n"));
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// One rule for member names, typed, loaded or imported: two names are one member's when they
+// agree without the blanks around them and without regard to letter case; "<none>" means no
+// central site; a name the channel file cannot hold is refused or left out.
+TEST_F(TypedNames, OneNameRuleForTypedLoadedAndImportedMembers)
+{
+    // A file of the older program: member "M1 " stored with its final blank.
+    MakeChannel(QStringLiteral("Old"), 2, IpModeCode::UnicastReplicated, NoCentralMember);
+    CurrentChannel.Members[1].Name = QStringLiteral("M1 ");
+    ASSERT_TRUE(SaveChannelFile(channelPath("Old")));
+    CurrentChannel = ChannelRecord{};
+    fMainAlone& w = loadStandAlone();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(CurrentChannel.Name, "Old");
+
+    // Loaded: "M1 " chosen as central site, saved and read again, still names its member.
+    PickWithMouse(w.ComboIPCentral(), 1);
+    ASSERT_EQ(CurrentChannel.CentralMember, "M1 ");
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    w.menuAction("MenuSReload")->trigger();
+    EXPECT_EQ(CurrentChannel.CentralMember, "M1 ");
+    EXPECT_EQ(w.ComboIPCentral()->currentText(), "M1 ");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    // Typed into Add New Member.
+    const struct {
+        const char* typed;
+        const char* refusal;
+    } typed[] = {
+        {"M1", "Duplicate Member Name!"},
+        {" m1", "Duplicate Member Name!"},
+        {"m2 ", "Duplicate Member Name!"},
+        {"<none>", "A Member Name can not be \"<none>\": it stands for no central site."},
+        {"<None>", "A Member Name can not be \"<none>\": it stands for no central site."},
+        {"a,b", "A Member Name can not contain \",\" or \";\"."},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(t.typed);
+        boxes.clear();
+        Outcome outcome;
+        addMember(w, QString::fromLatin1(t.typed), outcome);
+        EXPECT_TRUE(outcome.stayed);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].text, QString::fromLatin1(t.refusal));
+        EXPECT_EQ(memberNames(), QStringList({"M1 ", "M2"}));
+    }
+
+    // Imported from an older ".ux" file.
+    QFile legacy(projectDir() + QStringLiteral("/more.ux"));
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write("member1:10.0.0.11\r\nmember1 :10.0.0.12\r\nMEMBER1:10.0.0.13\r\nmember,x:10.0.0.5\r\n"
+                 "member\tt:10.0.0.6\r\n");
+    legacy.close();
+    boxes.clear();
+    fileDialogs.answer(legacy.fileName());
+    w.menuAction("MenuImport")->trigger();
+    EXPECT_EQ(memberNames(), QStringList({"M1 ", "M2", "member1"}));
+    EXPECT_EQ(CurrentChannel.Members[3].HostIp, MakeIp(10, 0, 0, 11));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Import Member");
+    EXPECT_EQ(boxes.boxes()[0].text,
+              "The channel already holds members of these names; they were not imported: member1 , member1\n"
+              "A channel file cannot hold these member names; they were not imported: member,x, member\tt");
+
+    // What the channel now holds is saved and read back as it is.
+    boxes.clear();
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    w.menuAction("MenuSReload")->trigger();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(memberNames(), QStringList({"M1 ", "M2", "member1"}));
+    EXPECT_EQ(CurrentChannel.CentralMember, "M1 ");
 }
