@@ -53,6 +53,9 @@ fMainAlone::ExitHook& exitHook()
 bool ending = false;  // EndPlugIn is running
 
 const QString DownloadRunningTitle = QStringLiteral("Download Running");
+const QString WindowBusyTitle = QStringLiteral("Window Busy");
+const QString WindowBusyText =
+    QStringLiteral("The window is busy loading, saving or importing a channel, or pinging a unit. Let it finish, then ");
 
 // Why the window cannot close now: the work running in it, as the box says it; nothing when it
 // can. A download or a flash load holds the serial port and writes into a unit; the window's
@@ -71,9 +74,7 @@ std::optional<CloseRefusal> WorkHoldingTheWindow()
         return CloseRefusal{QStringLiteral("A flash load is running. Let it finish, or cancel it, then close the window."),
                             QStringLiteral("Flash Load Running")};
     if (WindowWork::Running())
-        return CloseRefusal{QStringLiteral("The window is busy loading, saving or importing a channel, or pinging a unit. "
-                                           "Let it finish, then close the window."),
-                            QStringLiteral("Window Busy")};
+        return CloseRefusal{WindowBusyText + QStringLiteral("close the window."), WindowBusyTitle};
     return std::nullopt;
 }
 
@@ -474,6 +475,15 @@ bool fMainAlone::BeginChannelChange()
         return false;
     }
     CloseCellEditor();
+    return true;
+}
+
+bool fMainAlone::RefuseWhileWorkRuns()
+{
+    if (!WindowWork::Running())
+        return false;
+    Beep();
+    MsgBox(WindowBusyText + QStringLiteral("try again."), MsgButtons::OK, WindowBusyTitle, MsgIcon::None, 1, this);
     return true;
 }
 

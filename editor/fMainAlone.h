@@ -96,6 +96,9 @@ public:
     // valid entry stored into its member, an invalid one explained and dropped), so that the
     // command sees what is shown.
     void CloseCellEditor();
+    // Another channel is not loaded under the window's running work (a load waiting for a
+    // router, a save, an import, a ping: see WindowWork): a box saying so, and true.
+    bool RefuseWhileWorkRuns();
 
     // ---- channel files in the project directory (ProjectChannels.cpp) ----
     // True when the central site is "<none>" or names a member; otherwise a beep and

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -178,6 +179,44 @@ TEST_F(PlugInWindowBusy, TheLnsApplicationDuringALoadIsRefusedOrWaitsForIt)
         EXPECT_EQ(fMainAlone::isLoaded(), !c.ends);
         EXPECT_EQ(LnsSystem.IsNothing(), c.ends);
     }
+}
+
+// The user picks another channel in the list, or Reload, while a Configure's load waits: refused
+// with a box, and the load ends with the channel it began.
+TEST_F(PlugInWindowBusy, AChannelChangeDuringALoadIsRefusedAndTheLoadEnds)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4"),
+                                  Unit("F1", "0.10.158.1.3.1", false, "Far")},
+                                 {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")}));
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"Far picked in the channel list",
+         [&w] {
+             QComboBox* combo = w.ComboCChannel();
+             combo->setFocus();
+             const int far = combo->findText(QStringLiteral("Far"));
+             ASSERT_GE(far, 0);
+             QTest::keyClick(combo, far < combo->currentIndex() ? Qt::Key_Up : Qt::Key_Down);
+         }},
+        {"Reload", [&w] { w.menuAction("MenuSReload")->trigger(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        DuringLoad during(w, c.act);
+        configureOverBus(*plugIn, "Hall");
+        ASSERT_TRUE(during.ran);
+        expectHallLoaded(w);
+        EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Window Busy");
+        EXPECT_EQ(boxes.boxes()[0].text, "The window is busy loading, saving or importing a channel, or pinging a unit. "
+                                         "Let it finish, then try again.");
+    }
+    plugIn->Release();
 }
 
 // A host address typed into Hall's first member and left open when the LNS application
