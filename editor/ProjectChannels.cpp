@@ -280,7 +280,7 @@ void fMainAlone::MenuExport_Click()
 
 void fMainAlone::MenuSReload_Click()
 {
-    if (RefuseWhileWorkRuns() || !BeginChannelChange())
+    if (!BeginChannelChange() || RefuseWhileWorkRuns())
         return;
     if (IsPlugInMode()) {
         SelectChannel(false);
@@ -311,7 +311,7 @@ void fMainAlone::SelectChannel(bool askToSave)
     const QString selected = ui->ComboCChannel->currentText();
     if (askToSave && selected == CurrentChannel.Name)
         return;
-    if (RefuseWhileWorkRuns() || !BeginChannelChange()) {
+    if (!BeginChannelChange() || RefuseWhileWorkRuns()) {
         SelectChannelEntry(CurrentChannel.Name);
         return;
     }
