@@ -112,6 +112,10 @@ private:
     std::uint16_t bits_ = 0;
 };
 
+// The values a unit's configuration is built from.
+inline constexpr MemberValues UnitConfigValues{MemberValue::HostIp, MemberValue::SubnetMask, MemberValue::Gateway,
+                                               MemberValue::Targets, MemberValue::MacRefresh};
+
 struct MemberRecord {
     lns::AppDevice Device;  // the member's LNS device; nothing in stand-alone use
     QString Name;
@@ -136,6 +140,8 @@ struct MemberRecord {
 
     // The values the member holds as its own: read by its load or set since.
     MemberValues KnownValues() const { return LnsValuesRead | ValuesSet; }
+    // Whether every value the unit's configuration is built from is the member's own.
+    bool ConfigKnown() const { return KnownValues().HasAll(UnitConfigValues); }
 };
 
 struct ChannelRecord {

@@ -299,7 +299,13 @@ bool fDownload::ValidateChannelData(int i)
     const MemberRecord& m = Member(i);
     QString msg = QStringLiteral("Minimum data has not been met !") + CrLf + CrLf;
     bool ok = true;
-    if (IsZero(m.HostIp)) {
+    // A value its LNS load could not read and nobody entered is no setting of the member's: the
+    // unit would get the empty slot's zeros for it.
+    if (!m.ConfigKnown()) {
+        msg += QStringLiteral("The LNS records of '") + m.Name +
+               QStringLiteral("' could be read only in part. Enter the values its row shows empty.");
+        ok = false;
+    } else if (IsZero(m.HostIp)) {
         msg += QStringLiteral("The Host IP address for '") + m.Name + QStringLiteral("' is EMPTY");
         ok = false;
     } else if (CurrentChannel.IpMode == static_cast<std::uint8_t>(IpModeCode::Multicast)) {

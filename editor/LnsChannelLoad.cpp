@@ -355,9 +355,6 @@ bool fMainAlone::SaveLNSDatabase()
         failed << QStringLiteral("Channel '") + ch.Name + QLatin1Char('\'');
     }
 
-    // The values a unit's configuration is built from.
-    const MemberValues configValues{MemberValue::HostIp, MemberValue::SubnetMask, MemberValue::Gateway,
-                                    MemberValue::Targets, MemberValue::MacRefresh};
     QStringList propertiesKept;
     for (int n = 1; n <= std::min<int>(ch.MemberCount, MaxMembers); ++n) {
         MemberRecord& m = ch.Members[static_cast<std::size_t>(n)];
@@ -373,7 +370,7 @@ bool fMainAlone::SaveLNSDatabase()
         // A configuration built on values its load could not read would be the fresh slot's.
         try {
             if (!m.Device.Commissioned()) {
-                if (m.KnownValues().HasAll(configValues)) {
+                if (m.ConfigKnown()) {
                     BuildMemberCfgImage(n);
                     WriteLnsConfig(m.Device, true);
                 } else {

@@ -110,6 +110,35 @@ TEST_F(LnsDownload, OneMemberIsWrittenCommittedAndThenInSync)
     EXPECT_EQ(unitCrc("U1"), u1Before);  // untouched
 }
 
+// U2's member record holds a target rule that is none, so that its load stops after the gateway:
+// its MAC refresh is no value of its own, and the download sends nothing rather than the empty
+// slot's zero.
+TEST_F(LnsDownload, AMemberReadInPartIsNotDownloaded)
+{
+    QJsonObject u2 = Configured(Unit("U2", "0.10.158.1.2.4"), 2);
+    QJsonObject records = u2["records"].toObject();
+    records["ORU_ETHER_MEMBER"] = QJsonArray{"999", "", "30"};
+    u2["records"] = records;
+    fMainAlone& w = open(MulticastHall(
+        Network({Configured(Unit("U1", "0.10.158.1.2.3"), 1), u2}, {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")})));
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 2);
+    ASSERT_FALSE(CurrentChannel.Members[2].ConfigKnown());
+    const QJsonObject before = DumpedDevice(dump(), "U2");
+
+    fDownload& d = openDownload(w, 2);
+    PickWithMouse(d.DestCombo(), 0);
+    QTest::mouseClick(d.GoButton(), Qt::LeftButton);
+
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.contains("The LNS records of 'U2' could be read only in part."))
+        << boxes.boxes()[0].text.toStdString();
+    const QJsonObject after = DumpedDevice(dump(), "U2");
+    EXPECT_EQ(after.value("properties"), before.value("properties"));
+    EXPECT_EQ(after.value("variables"), before.value("variables"));
+    EXPECT_NE(CurrentChannel.Members[2].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync));
+}
+
 TEST_F(LnsDownload, TheWholeChannelGoesInWithTheRouterHoldingMemberLast)
 {
     fMainAlone& w = open(Hall());
