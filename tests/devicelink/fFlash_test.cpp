@@ -325,6 +325,15 @@ protected:
         return path;
     }
 
+    // A load script that erases the flash and programs `image` (128 KiB): long enough for the test
+    // to act while it runs.
+    QString makeLongLoadScript(const QByteArray& image)
+    {
+        const QString srecords = makeSRecordFile(image);
+        return makeLoadScript({QStringLiteral("eraseflash"), QStringLiteral("fsr16 %1 10000 30000 10000").arg(srecords),
+                               QStringLiteral("end")});
+    }
+
     QStringList simulatorArguments() const
     {
         return {QStringLiteral("--flash-size"), QString::number(FlashSize), QStringLiteral("--flash-width"),
@@ -428,10 +437,7 @@ TEST_F(FlashLoadTest, LoadsTheImageIntoTheUnitsFlash)
 TEST_F(FlashLoadTest, CancelEndsTheLoadWithUserForcedTermination)
 {
     const QByteArray image = randomImage(0x20000);
-    const QString srecords = makeSRecordFile(image);
-    const QString script = makeLoadScript({QStringLiteral("eraseflash"),
-                                           QStringLiteral("fsr16 %1 10000 30000 10000").arg(srecords),
-                                           QStringLiteral("end")});
+    const QString script = makeLongLoadScript(image);
     for (const int cancelAtProgress : {10, -1}) {  // -1: at the first look at the status window
         SCOPED_TRACE(cancelAtProgress);
         responder.clear();
@@ -466,10 +472,7 @@ TEST_F(FlashLoadTest, CancelEndsTheLoadWithUserForcedTermination)
 // once the library has ended the load and the port is closed.
 TEST_F(FlashLoadTest, UnloadDuringALoadWaitsForTheLoadToEnd)
 {
-    const QString srecords = makeSRecordFile(randomImage(0x20000));
-    const QString script = makeLoadScript({QStringLiteral("eraseflash"),
-                                           QStringLiteral("fsr16 %1 10000 30000 10000").arg(srecords),
-                                           QStringLiteral("end")});
+    const QString script = makeLongLoadScript(randomImage(0x20000));
     SimulatedUnit unit(simulatorArguments() << QStringLiteral("--start-in-bootloader"));
     ASSERT_TRUE(unit.started()) << qPrintable(unit.error());
 
@@ -500,10 +503,7 @@ TEST_F(FlashLoadTest, UnloadDuringALoadWaitsForTheLoadToEnd)
 // once the load has ended (cancelled here) the window closes and the program ends.
 TEST_F(FlashLoadTest, ExitDuringALoadIsRefusedUntilTheLoadHasEnded)
 {
-    const QString srecords = makeSRecordFile(randomImage(0x20000));
-    const QString script = makeLoadScript({QStringLiteral("eraseflash"),
-                                           QStringLiteral("fsr16 %1 10000 30000 10000").arg(srecords),
-                                           QStringLiteral("end")});
+    const QString script = makeLongLoadScript(randomImage(0x20000));
     SimulatedUnit unit(simulatorArguments() << QStringLiteral("--start-in-bootloader"));
     ASSERT_TRUE(unit.started()) << qPrintable(unit.error());
     int exits = 0;

@@ -77,18 +77,6 @@ QJsonObject WingNetwork()
                                                                      QJsonArray{"255.255.255.0", "224.0.1.16", "1,W2"}}}}}});
 }
 
-// The user types `keys` into a member's cell: the first key opens the cell's editor.
-void TypeIntoCell(fMainAlone& w, int row, int col, const QString& keys)
-{
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    w.fg()->setFocus();
-    w.fg()->setRow(row);
-    w.fg()->setCol(col);
-    QTest::keyClick(w.fg(), keys.at(0).toLatin1());
-    TypeKeys(keys.mid(1));
-}
-
 }  // namespace
 
 TEST_F(LnsChannel, FirstSightCreatesTheRecordsWithDefaultsAndTheSecondLoadReadsThemBack)
@@ -641,13 +629,7 @@ TEST_F(LnsChannel, AMemberReadInPartKeepsItsRecordsUnlessTheUserChangesIt)
     EXPECT_EQ(Records(dump(), "devices", "F1"), f1Records);
 
     // The user types F1's host address.
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    w.fg()->setFocus();
-    w.fg()->setRow(1);
-    w.fg()->setCol(ColHost);
-    QTest::keyClick(w.fg(), Qt::Key_1);
-    TypeKeys(QStringLiteral("0.0.1.1\r"));
+    TypeIntoCell(w, 1, ColHost, QStringLiteral("10.0.1.1\r"));
     ASSERT_EQ(m.HostIp, MakeIp(10, 0, 1, 1));
     QTest::mouseClick(w.bSave(), Qt::LeftButton);
     EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();

@@ -4,6 +4,21 @@
 #include "core/LnsGlobals.h"
 #include "core/PlugInCommands.h"
 #include "devicelink/RouterMap.h"
+#include "platform/ui/FlexGrid.h"
+
+#include <QApplication>
+#include <QTest>
+
+void TypeIntoCell(fMainAlone& w, int row, int col, const QString& keys)
+{
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.fg()->setFocus();
+    w.fg()->setRow(row);
+    w.fg()->setCol(col);
+    QTest::keyClick(w.fg(), keys.at(0).toLatin1());
+    TypeKeys(keys.mid(1));
+}
 
 QJsonObject Unit(const QString& name, const QString& mac, bool commissioned, const QString& channel)
 {

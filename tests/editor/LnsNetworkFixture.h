@@ -18,6 +18,9 @@
 // with the mouse.
 void TypeKeys(const QString& script);
 void PickWithMouse(QComboBox* combo, int index);
+// The user types `keys` into a member's cell of the window's grid: the first key opens the
+// cell's editor.
+void TypeIntoCell(fMainAlone& w, int row, int col, const QString& keys);
 
 // A commissioned (or not) Hov unit on a channel; its Neuron ID is made from the MAC.
 QJsonObject Unit(const QString& name, const QString& mac, bool commissioned = true, const QString& channel = "Hall");

@@ -228,13 +228,7 @@ TEST_F(PlugInWindowBusy, AnEditLeftOpenStaysOutOfTheChannelAConfigureLoads)
     fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false),
                                   Unit("F1", "0.10.158.1.3.1", false, "Far")}));
     configureOverBus(*plugIn, "Hall");
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    w.fg()->setFocus();
-    w.fg()->setRow(1);
-    w.fg()->setCol(ColHost);
-    QTest::keyClick(w.fg(), Qt::Key_1);
-    TypeKeys(QStringLiteral("0.99.99.99"));
+    TypeIntoCell(w, 1, ColHost, QStringLiteral("10.99.99.99"));
     ASSERT_TRUE(w.IpHostBox()->isVisible());
 
     configureOverBus(*plugIn, "Far");
