@@ -207,13 +207,20 @@ std::array<QString, 7> memberFields(const MemberRecord& member)
         sync = QStringLiteral("Yes");
     else if (member.SyncStatus == static_cast<std::uint8_t>(SyncStatusCode::FactorySettings))
         sync = QStringLiteral("Factory");
+    // A value the member's LNS load could not read and nobody set is no setting of the member's:
+    // its field stays empty.
+    const MemberValues known = member.KnownValues();
+    const auto field = [&known](MemberValue v, const QString& text) { return known.Has(v) ? text : QString(); };
     return {
         member.Name,
-        IpToStr(member.HostIp, 3),
-        IpToStr(member.SubnetMask, 4),
-        IpToStr(member.Gateway, 3),
-        member.Targets == 0 ? QStringLiteral("All in Channel") : QStringLiteral("Central Site"),
-        member.MacRefresh == 0 ? QStringLiteral("Disabled") : QString::number(member.MacRefresh) + QStringLiteral(" Seconds"),
+        field(MemberValue::HostIp, IpToStr(member.HostIp, 3)),
+        field(MemberValue::SubnetMask, IpToStr(member.SubnetMask, 4)),
+        field(MemberValue::Gateway, IpToStr(member.Gateway, 3)),
+        field(MemberValue::Targets,
+              member.Targets == 0 ? QStringLiteral("All in Channel") : QStringLiteral("Central Site")),
+        field(MemberValue::MacRefresh, member.MacRefresh == 0
+                                           ? QStringLiteral("Disabled")
+                                           : QString::number(member.MacRefresh) + QStringLiteral(" Seconds")),
         sync,
     };
 }

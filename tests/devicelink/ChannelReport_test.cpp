@@ -21,11 +21,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -256,6 +256,22 @@ TEST_F(ChannelReportTest, TextReportMatchesTheExpectedFileLineForLine)
         EXPECT_EQ(opened[0], QDir(folder.path()).filePath("OruTemp.Txt"));
         EXPECT_TRUE(boxes.boxes().isEmpty());
     }
+}
+
+// A member whose LNS records were read only in part: the values its load could not read and
+// nobody set print empty, not as the empty slot's "All in Channel" and "Disabled".
+TEST_F(ChannelReportTest, ValuesNotReadFromLnsPrintEmpty)
+{
+    AppStartMode = 1;
+    loadMulticastChannel(3, 3);
+    CurrentChannel.Members[2].LnsValuesRead = {MemberValue::HostIp, MemberValue::SubnetMask, MemberValue::Gateway};
+    QStringList expected = fixtureLines("report-multicast-plugin-in-sync.txt");
+    const auto row = std::find_if(expected.begin(), expected.end(), [](const QString& line) {
+        return line.startsWith(QStringLiteral("Kiln-B "));
+    });
+    ASSERT_NE(row, expected.end());
+    row->replace(QStringLiteral("All in Channel  Disabled"), QString(24, QLatin1Char(' ')));
+    expectSameLines(writeReport(), expected);
 }
 
 TEST_F(ChannelReportTest, SyncLineFollowsTheRulesOfEachMode)
