@@ -303,12 +303,13 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     ViewBusy = false;
     ch.ChangeBits = ChangeBit::Name | ChangeBit::AllChannelWide;
     ::RefreshChannelView(*this, true);
-    // What the repaint applied of the channel's rules belongs to the load, not to a user's change.
-    for (int n = 1; n <= ch.MemberCount; ++n)
-        ch.Members[static_cast<std::size_t>(n)].ValuesSet = {};
     for (int n = 1; n <= ch.MemberCount; ++n) {
+        MemberRecord& m = ch.Members[static_cast<std::size_t>(n)];
+        // What the repaint applied of the channel's rules belongs to the load, not to a user's
+        // change.
+        m.ValuesSet = {};
         try {
-            ch.Members[static_cast<std::size_t>(n)].ExpectedCrc = GetMemberCfgCrc(n);
+            m.ExpectedCrc = GetMemberCfgCrc(n);
         } catch (const CrcLibraryError&) {
         }
     }
