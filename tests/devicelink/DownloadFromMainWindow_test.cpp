@@ -15,6 +15,7 @@
 #include "tests/devicelink/MemoryPort.h"
 #include "tests/editor/LnsNetworkFixture.h"
 #include "tests/editor/MainWindowFixture.h"
+#include "tests/editor/MemberPopup.h"
 #include "tools/unitsim/ConfigMode.h"
 
 #include <QAction>
@@ -130,12 +131,7 @@ protected:
     // A right click on the member's row, then "Down&Load" in the popup, then "Load".
     static void download(fMainAlone& w, int row)
     {
-        FlexGrid& grid = *w.fg();
-        const QPoint cell = grid.viewport()->mapFrom(&grid, grid.CellRect(row, 0).center());
-        QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell);
-        QMenu* popup = w.MenuPopup();
-        ASSERT_TRUE(popup->isVisible());
-        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(w.menuAction("MenuSDownload")).center());
+        ChooseMemberCommand(w, row, "MenuSDownload");
         fDownload* window = fDownload::loaded();
         ASSERT_NE(window, nullptr);
         QTest::mouseClick(window->GoButton(), Qt::LeftButton);

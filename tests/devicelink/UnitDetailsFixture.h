@@ -21,6 +21,7 @@
 #include "platform/ui/MsgBox.h"
 #include "tests/devicelink/MemoryPort.h"
 #include "tests/devicelink/UnitSimProcess.h"
+#include "tests/editor/MemberPopup.h"
 #include "tests/support/TestPaths.h"
 
 #include <QAction>
@@ -137,18 +138,7 @@ protected:
     }
 
     // A right click on the member's row, then "View Details" in the popup.
-    static void ViewDetails(fMainAlone& w, int row)
-    {
-        FlexGrid& grid = *w.fg();
-        const QPoint cell = grid.viewport()->mapFrom(&grid, grid.CellRect(row, 0).center());
-        QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, cell);
-        QMenu* popup = w.MenuPopup();
-        ASSERT_TRUE(popup->isVisible());
-        ASSERT_EQ(grid.Row(), row);
-        QAction* details = w.menuAction("MenuSDetails");
-        ASSERT_NE(details, nullptr);
-        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(details).center());
-    }
+    static void ViewDetails(fMainAlone& w, int row) { ChooseMemberCommand(w, row, "MenuSDetails"); }
 
     // Alpha's unit holds a gateway of its own and a target that is no member's.
     void ViewDifferingUnit(fMainAlone*& window)

@@ -2,6 +2,7 @@
 // row, then a click on the item of the popup.
 
 #include "tests/editor/MainWindowFixture.h"
+#include "tests/editor/MemberPopup.h"
 
 #include "core/Globals.h"
 #include "core/LnsValues.h"
@@ -37,18 +38,7 @@ protected:
         QApplication::setActiveWindow(&w);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
     }
-    // Right click on the member's name, then a click on the popup's item.
-    static void popupCommand(fMainAlone& w, int row, const char* item)
-    {
-        FlexGrid& grid = *w.fg();
-        const QPoint at = grid.viewport()->mapFrom(&grid, grid.CellRect(row, ColName).center());
-        QTest::mouseClick(grid.viewport(), Qt::RightButton, {}, at);
-        QMenu* popup = w.MenuPopup();
-        ASSERT_TRUE(popup->isVisible());
-        QAction* action = w.menuAction(item);
-        ASSERT_TRUE(action->isEnabled()) << item;
-        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
-    }
+    static void popupCommand(fMainAlone& w, int row, const char* item) { ChooseMemberCommand(w, row, item); }
 
     struct PingWindow {
         QString frame;
