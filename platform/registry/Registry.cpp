@@ -43,6 +43,21 @@ Status LoadKeyForRead(Hive hive, std::string_view key, bool opening, Node& root,
     return node != nullptr ? Status::Ok : Missing(hive, key, "key");
 }
 
+// Where a value missing from the key goes, so that the caller's order is kept: right after the
+// value listed before it (there by then, written earlier in the same pass), or, for the first of
+// the list, right before the next value of the list that is there. Values the list does not
+// name keep their places; with no value of the list there, the new ones are appended in order.
+std::ptrdiff_t PlaceOfNewValue(Node& node, const std::vector<TextSetting>& settings, std::size_t index)
+{
+    if (index > 0)
+        return node.value(settings[index - 1].name) - node.values.data() + 1;
+    for (std::size_t later = 1; later < settings.size(); ++later) {
+        if (const Value* value = node.value(settings[later].name))
+            return value - node.values.data();
+    }
+    return static_cast<std::ptrdiff_t>(node.values.size());
+}
+
 }  // namespace
 
 std::filesystem::path RegistryDirectory()
@@ -175,10 +190,11 @@ Status SetTexts(Hive hive, std::string_view key, const std::vector<TextSetting>&
     ClearError();
     return Modify(hive, [&](Node& root, bool& changed) {
         Node& node = FindOrCreate(root, key);
-        for (const TextSetting& setting : settings) {
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            const TextSetting& setting = settings[i];
             Value* value = node.value(setting.name);
             if (value == nullptr) {
-                node.values.push_back({setting.name, true, setting.text});
+                node.values.insert(node.values.begin() + PlaceOfNewValue(node, settings, i), {setting.name, true, setting.text});
             } else if (!(setting.keepPresent && value->isText && !value->data.empty())) {
                 value->isText = true;
                 value->data = setting.text;

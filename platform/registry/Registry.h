@@ -14,7 +14,8 @@
 // with a trailing '\' continues on the next line (hex data) and is kept as written.
 //
 // Key and value names compare without regard to (ASCII) case, as on Windows; the spelling of the
-// first writer is kept. Values and subkeys enumerate in file order; new ones are appended.
+// first writer is kept. Values and subkeys enumerate in file order; new ones are appended (those of
+// a SetTexts write go among the values it names, in its order).
 //
 // Every change re-reads the hive under an exclusive flock() on "<hive>.reg.lock", applies the
 // change, writes "<hive>.reg.tmp" and renames it over the hive: two processes never lose each
@@ -101,8 +102,10 @@ struct TextSetting {
     bool keepPresent = false;  // a non-empty text value of that name already there stays as it is
 };
 // Writes several text values of one key (created when needed) in one write of the hive: either
-// every value is written or, on a failure, none is. Values already there keep their place; new
-// ones are appended in the order given.
+// every value is written or, on a failure, none is. Values already there keep their place; a
+// new one goes right after the value given before it (the first one given goes right before the
+// next given one that is there): a key once written in the caller's order is completed in that
+// order. A key that holds none of the values gets them appended in the order given.
 Status SetTexts(Hive hive, std::string_view key, const std::vector<TextSetting>& settings);
 
 // ---- Serial ports (HKLM\HARDWARE\DEVICEMAP\SERIALCOMM) ----

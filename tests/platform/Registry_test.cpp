@@ -273,15 +273,18 @@ TEST_F(Registry, SeveralTextsInOneWrite)
 {
     ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "K", "b", "old"), Status::Ok);
     ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "K", "chosen", "by the user"), Status::Ok);
+    ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "K", "other", "not named"), Status::Ok);
     ASSERT_EQ(kfreg::SetText(Hive::LocalMachine, "K", "blank", ""), Status::Ok);
     ASSERT_EQ(kfreg::SetTexts(Hive::LocalMachine, "K",
-                              {{"a", "A"}, {"b", "B"}, {"chosen", "default", true}, {"blank", "default", true},
-                               {"new", "default", true}}),
+                              {{"a", "A"}, {"b", "B"}, {"mid", "M"}, {"chosen", "default", true},
+                               {"blank", "default", true}, {"new", "default", true}}),
               Status::Ok);
-    // Values already there keep their places, new ones follow in order; a value to keep stays
-    // only when it holds a text that is not empty.
-    const QByteArray key = "[HKEY_LOCAL_MACHINE\\K]\n\"b\"=\"B\"\n\"chosen\"=\"by the user\"\n\"blank\"=\"default\"\n"
-                           "\"a\"=\"A\"\n\"new\"=\"default\"\n";
+    // Values already there keep their places; a new one goes right after the one given before
+    // it, the first right before the next one there, so the caller's order is kept. A value to
+    // keep stays only when it holds a text that is not empty.
+    const QByteArray key = "[HKEY_LOCAL_MACHINE\\K]\n\"a\"=\"A\"\n\"b\"=\"B\"\n\"mid\"=\"M\"\n"
+                           "\"chosen\"=\"by the user\"\n\"other\"=\"not named\"\n\"blank\"=\"default\"\n"
+                           "\"new\"=\"default\"\n";
     EXPECT_TRUE(hiveText("HKLM.reg").endsWith(key)) << hiveText("HKLM.reg").constData();
 }
 
