@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -62,9 +61,10 @@ std::vector<CRegistry::Setting> PlugInValues(bool keepUsersSettings)
     };
 }
 
-// Whether a registration of this version is whole: the activation file is there, and every
-// value of the key is, as a registration writes it (the version equal to this one, the user's
-// settings present with whatever they hold).
+// Whether a registration of this version is whole: the activation file holds what a
+// registration writes (an empty one, or one naming a program moved since, leaves the session bus
+// unable to start this one), and every value of the key is there as a registration writes it
+// (the version equal to this one, the user's settings present with whatever they hold).
 bool RegistrationComplete(const CRegistry& registry)
 {
     for (const CRegistry::Setting& value : PlugInValues(true)) {
@@ -75,7 +75,7 @@ bool RegistrationComplete(const CRegistry& registry)
         if (!inPlace)
             return false;
     }
-    return QFileInfo::exists(BusActivationFilePath(PlugInProgramId));
+    return BusActivationFileHolds(PlugInProgramId, QCoreApplication::applicationFilePath());
 }
 
 }  // namespace

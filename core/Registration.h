@@ -23,9 +23,10 @@ int CompareVersions(const QString& a, const QString& b);
 
 // With CheckOnly set: the registration test (no writing, no message). Otherwise the registration:
 // refuses over a newer version and over a whole registration of this version (every value of
-// the plug-in key and the session bus activation file in place); else writes the activation file
-// and then the nine values of the plug-in key in one write. A registration of this version found
-// incomplete is written again whole, keeping the "DirPath" and "ComPort" the user has set.
+// the plug-in key in place, and the session bus activation file as a registration writes it,
+// naming this program); else writes the activation file and then the nine values of the plug-in
+// key in one write. A registration of this version found incomplete is written again whole,
+// keeping the "DirPath" and "ComPort" the user has set; values it adds go into their places.
 // Returns false when the values or the activation file could not be written (then, with messages
 // on, an error box says so instead of the success message).
 bool RegisterPlugIn(bool showMessages);

@@ -1,6 +1,7 @@
 #include "platform/startmode/StartMode.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtGlobal>
@@ -42,6 +43,15 @@ QString BusActivationFilePath(const QString& busName)
     return dataHome + QStringLiteral("/dbus-1/services/") + busName + QStringLiteral(".service");
 }
 
+namespace {
+
+QByteArray BusActivationFileText(const QString& busName, const QString& program)
+{
+    return QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(busName, QuoteExecArgument(program)).toUtf8();
+}
+
+}  // namespace
+
 bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error)
 {
     QSaveFile file(BusActivationFilePath(busName));
@@ -49,10 +59,16 @@ bool WriteBusActivationFile(const QString& busName, const QString& program, QStr
         error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(busName, QuoteExecArgument(program)).toUtf8());
+    file.write(BusActivationFileText(busName, program));
     if (!file.commit()) {
         error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
         return false;
     }
     return true;
+}
+
+bool BusActivationFileHolds(const QString& busName, const QString& program)
+{
+    QFile file(BusActivationFilePath(busName));
+    return file.open(QIODevice::ReadOnly) && file.readAll() == BusActivationFileText(busName, program);
 }

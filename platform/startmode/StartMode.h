@@ -27,3 +27,6 @@ QString BusActivationFilePath(const QString& busName);
 // file naming `program`, whole or not at all. Returns false with `error` set when it cannot be
 // written.
 bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error);
+// Whether the activation file of `busName` holds what WriteBusActivationFile writes for
+// `program`: not when it is missing, cannot be read, is empty or names another program.
+bool BusActivationFileHolds(const QString& busName, const QString& program);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,24 @@ namespace {
 QString Value(const QString& name)
 {
     return CRegistry().MachineSetting(PlugInKey, name);
+}
+
+// "name=value" of every value of the plug-in key, in the key's order.
+QStringList KeyValues()
+{
+    CRegistry reg;
+    QString name, value;
+    QStringList written;
+    for (auto s = reg.FindFirstMachineValueKey(PlugInKey, name, value); s == 0; s = reg.FindNextMachineValue(name, value))
+        written << name + "=" + value;
+    return written;
+}
+
+// The same as a registration writes them, in its order.
+QStringList RegisteredValues(const QString& dirPath, const QString& comPort)
+{
+    return {"=Kestrafin.LNSPlugInAPI", "Name=Kestra_Fin", "Description=Oru Brivanta Plugin", "Scope=2",
+            "ManufacturerName=Oru Products", "Version=1.01", "LcaVersion=1.5", "DirPath=" + dirPath, "ComPort=" + comPort};
 }
 
 // Leaves the program-wide flags as a fresh process has them.
@@ -114,14 +133,7 @@ TEST(Registration, FullRegistrationWritesTheNineValuesInOrder)
     FreshFlags flags;
     MsgBoxResponder responder;
     ASSERT_TRUE(RegisterPlugIn(false));
-    CRegistry reg;
-    QString name, value;
-    QStringList written;
-    for (auto s = reg.FindFirstMachineValueKey(PlugInKey, name, value); s == 0; s = reg.FindNextMachineValue(name, value))
-        written << name + "=" + value;
-    EXPECT_EQ(written, QStringList({"=Kestrafin.LNSPlugInAPI", "Name=Kestra_Fin", "Description=Oru Brivanta Plugin",
-                                    "Scope=2", "ManufacturerName=Oru Products", "Version=1.01", "LcaVersion=1.5",
-                                    "DirPath=" + QCoreApplication::applicationDirPath(), "ComPort=COM1:"}));
+    EXPECT_EQ(KeyValues(), RegisteredValues(QCoreApplication::applicationDirPath(), "COM1:"));
     // The session bus can start the plug-in server.
     QFile service(scoped.dataDir() + "/dbus-1/services/Kestrafin.LNSPlugInAPI.service");
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
@@ -133,16 +145,22 @@ TEST(Registration, FullRegistrationWritesTheNineValuesInOrder)
 TEST(Registration, ARegistrationFoundIncompleteIsCompletedKeepingTheUsersSettings)
 {
     const QString userDir = QStringLiteral("/home/user/projects");
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QByteArray movedProgram = "[D-BUS Service]\nName=Kestrafin.LNSPlugInAPI\nExec=\"/opt/old/kestra_fin\"\n";
     struct Case {
-        std::vector<std::string> missing;  // values gone besides the activation file
-        QString dirPath, comPort;          // what a registration finds them to hold afterwards
+        const char* what;
+        std::vector<std::string> missing;  // values deleted after a whole registration
+        std::optional<QByteArray> service;  // what the activation file then holds; nullopt: it is gone
+        QString dirPath, comPort;           // what a registration finds them to hold afterwards
     } cases[] = {
-        {{"LcaVersion", "DirPath", "ComPort"}, QCoreApplication::applicationDirPath(), "COM1:"},
-        {{"LcaVersion", "Name", "ComPort"}, userDir, "COM1:"},
-        {{"Description"}, userDir, "COM4:"},
+        {"three values and the activation file gone", {"LcaVersion", "DirPath", "ComPort"}, std::nullopt, programDir, "COM1:"},
+        {"a user's setting among them", {"LcaVersion", "Name", "ComPort"}, std::nullopt, userDir, "COM1:"},
+        {"one value and the activation file gone", {"Description"}, std::nullopt, userDir, "COM4:"},
+        {"the activation file emptied", {}, QByteArray(), userDir, "COM4:"},
+        {"the activation file naming a program moved since", {}, movedProgram, userDir, "COM4:"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.missing.front() + ", " + c.missing.back());
+        SCOPED_TRACE(c.what);
         ScopedRegistry scoped;
         FreshFlags flags;
         ASSERT_TRUE(RegisterPlugIn(false));
@@ -150,8 +168,17 @@ TEST(Registration, ARegistrationFoundIncompleteIsCompletedKeepingTheUsersSetting
         CRegistry().SetMachineSetting(PlugInKey, "ComPort", "COM4:");
         for (const std::string& name : c.missing)
             ASSERT_EQ(kfreg::DeleteValue(kfreg::Hive::LocalMachine, PlugInKey.toStdString(), name), kfreg::Status::Ok);
-        const QString service = scoped.dataDir() + "/dbus-1/services/Kestrafin.LNSPlugInAPI.service";
-        ASSERT_TRUE(QFile::remove(service));
+        QFile service(scoped.dataDir() + "/dbus-1/services/Kestrafin.LNSPlugInAPI.service");
+        ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+        const QByteArray whole = service.readAll();
+        service.close();
+        if (c.service) {
+            ASSERT_TRUE(service.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            service.write(*c.service);
+            service.close();
+        } else {
+            ASSERT_TRUE(service.remove());
+        }
 
         MsgBoxResponder responder;
         EXPECT_TRUE(RegisterPlugIn(true));
@@ -159,14 +186,10 @@ TEST(Registration, ARegistrationFoundIncompleteIsCompletedKeepingTheUsersSetting
         ASSERT_EQ(responder.boxes().size(), 2);
         EXPECT_EQ(responder.boxes()[0].text, "Plug-in registered as Kestrafin.LNSPlugInAPI");
         EXPECT_EQ(responder.boxes()[1].text, "This plug-in is already registered");
-        EXPECT_EQ(Value(""), PlugInProgramId);
-        EXPECT_EQ(Value("Name"), "Kestra_Fin");
-        EXPECT_EQ(Value("Description"), "Oru Brivanta Plugin");
-        EXPECT_EQ(Value("Version"), "1.01");
-        EXPECT_EQ(Value("LcaVersion"), "1.5");
-        EXPECT_EQ(Value("DirPath"), c.dirPath);
-        EXPECT_EQ(Value("ComPort"), c.comPort);
-        EXPECT_TRUE(QFile::exists(service));
+        // Every value back, in the order a registration writes them, and the activation file whole.
+        EXPECT_EQ(KeyValues(), RegisteredValues(c.dirPath, c.comPort));
+        ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+        EXPECT_EQ(service.readAll(), whole);
     }
 }
 
