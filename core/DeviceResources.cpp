@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -50,6 +51,30 @@ void DeleteFolder(const QString& windowsPath)
         ReportError(QStringLiteral("Path/File access error: cannot remove the folder ") + path);
 }
 
+// Copies a file with its permissions, replacing the destination. The copy is written under a
+// name of its own in the destination's folder and renamed over the destination only when whole:
+// two registrations at once never remove or read each other's half copy, and a reader of the
+// destination finds the old file or the new one. Returns what failed, or "".
+QString CopyWhole(const QString& source, const QString& destination)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read it: ") + in.errorString();
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(in.permissions()))
+        return QStringLiteral("cannot write the copy: ") + out.errorString();
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(64 * 1024);
+        if (block.isEmpty() && in.error() != QFileDevice::NoError)
+            return QStringLiteral("cannot read it: ") + in.errorString();
+        if (out.write(block) != block.size())
+            return QStringLiteral("cannot write the copy: ") + out.errorString();
+    }
+    if (!out.commit())
+        return QStringLiteral("cannot write the copy: ") + out.errorString();
+    return {};
+}
+
 }  // namespace
 
 void InstallDeviceResources()
@@ -89,7 +114,6 @@ void InstallDeviceResourcesFrom(const QString& programFolder)
             MakeFolder(lonWorks + QStringLiteral("\\bin"));
         const QString installed = NativePath(lonWorks + QStringLiteral("\\bin\\") + ConverterName);
         CopyFileReport(converter, installed);
-        QFile::setPermissions(installed, QFile::permissions(converter));
     }
 
     // 4. The catalog.
@@ -135,10 +159,13 @@ void InstallDeviceResourcesFrom(const QString& programFolder)
 
 void CopyFileReport(const QString& source, const QString& destination)
 {
-    const bool copied = QFileInfo(source).isFile() && (!QFile::exists(destination) || QFile::remove(destination))
-        && QFile::copy(source, destination);
-    if (!copied) {
+    QString failure;
+    if (!QFileInfo(source).isFile())
+        failure = QStringLiteral("Unable to find file ") + source;
+    else if (const QString cause = CopyWhole(source, destination); !cause.isEmpty())
+        failure = QStringLiteral("Unable to copy file %1 to %2: %3").arg(source, destination, cause);
+    if (!failure.isEmpty()) {
         Beep();
-        MsgBox(QStringLiteral("Unable to find file ") + source, MsgButtons::OK, QStringLiteral("File Copy Error"));
+        MsgBox(failure, MsgButtons::OK, QStringLiteral("File Copy Error"));
     }
 }

@@ -10,5 +10,7 @@ void InstallDeviceResources();
 // The same with the files taken from `programFolder`.
 void InstallDeviceResourcesFrom(const QString& programFolder);
 
-// Copies a file, replacing the destination; a failure beeps and shows "Unable to find file ".
+// Copies a file with its permissions, replacing the destination whole (never a half copy, also
+// when two processes copy at once). A failure beeps and shows a "File Copy Error" box:
+// "Unable to find file <source>" when the source is missing, else what could not be done.
 void CopyFileReport(const QString& source, const QString& destination);

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -57,15 +58,21 @@ protected:
     fMainAlone::ExitHook previousHook_;
 };
 
-// Runs the built program with the test's registry, without any display.
-int RunProgram(const QStringList& arguments, QByteArray* errors = nullptr)
+// Starts the built program with the test's registry, without any display.
+void StartProgram(QProcess& program, const QStringList& arguments)
 {
-    QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_STARTER_BUS_TYPE"})
         env.remove(name);
     program.setProcessEnvironment(env);
     program.start(QCoreApplication::applicationDirPath() + "/kestra_fin", arguments);
+}
+
+// Runs it to its end.
+int RunProgram(const QStringList& arguments, QByteArray* errors = nullptr)
+{
+    QProcess program;
+    StartProgram(program, arguments);
     if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
         return -1;
     if (errors != nullptr)
@@ -217,6 +224,41 @@ TEST_F(StartUp, ProgramRegistersAndDeregistersWithoutADisplay)
     EXPECT_TRUE(scoped_.machineHive().contains("\"LonWorks Path\"=\"" + lw.toUtf8() + "\""));
     // The installed files stay.
     EXPECT_TRUE(QFile::exists(lw + "/Import/Hovux20.xif"));
+}
+
+TEST_F(StartUp, TwoProgramsRegisteringAtOnceReportNoCopyErrorAndLeaveTheFilesWhole)
+{
+    const QString lw = scoped_.lonWorksDir();
+    ASSERT_TRUE(QFileInfo(QCoreApplication::applicationDirPath() + "/XIF32BIN").isExecutable());
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QProcess programs[2];
+        for (QProcess& program : programs)
+            StartProgram(program, {"/regplugin"});
+        for (QProcess& program : programs) {
+            ASSERT_TRUE(program.waitForFinished(60000));
+            EXPECT_EQ(program.exitCode(), 0);
+            const QByteArray errors = program.readAllStandardError();
+            EXPECT_FALSE(errors.contains("File Copy Error")) << errors.constData();
+        }
+    }
+    // Each installed file is its source whole, and no copy is left under a name of its own.
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot be read>");
+    };
+    const struct {
+        QString folder;
+        QStringList files;
+    } installed[] = {{lw + "/Import", {"Hovux20.xif"}},
+                     {lw + "/types/User/Oru", {"Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"}},
+                     {lw + "/bin", {"XIF32BIN"}}};
+    for (const auto& [folder, files] : installed) {
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
+        for (const QString& f : files)
+            EXPECT_EQ(bytes(folder + "/" + f), bytes(QCoreApplication::applicationDirPath() + "/" + f)) << f.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(lw + "/bin/XIF32BIN").isExecutable());
 }
 
 TEST_F(StartUp, ProgramWithoutAHiveUsesTheDefaultLonWorksFolder)

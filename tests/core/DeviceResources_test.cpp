@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QStringList ShippedFiles = {"Hovux20.xif", "Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"};
@@ -123,19 +125,40 @@ TEST_F(DeviceResources, CatalogCases)
     }
 }
 
-TEST_F(DeviceResources, MissingSourceFileIsReportedAndTheOthersStillCopied)
+TEST_F(DeviceResources, ACopyThatFailsIsReportedByItsCauseAndTheOthersStillCopied)
 {
-    ASSERT_TRUE(QFile::remove(program_.filePath("Oru.fmt")));
-    MsgBoxResponder responder;
-    InstallDeviceResourcesFrom(program_.path());
-    ASSERT_EQ(responder.boxes().size(), 1);
-    EXPECT_EQ(responder.boxes()[0].title, "File Copy Error");
-    EXPECT_EQ(responder.boxes()[0].text, "Unable to find file " + program_.filePath("Oru.fmt"));
-    EXPECT_EQ(responder.boxes()[0].icon, MsgIcon::None);
-    EXPECT_EQ(responder.beeps(), 1);
-    EXPECT_TRUE(QFile::exists(lonWorks_ + "/types/User/Oru/Oru.typ"));
-    EXPECT_FALSE(QFile::exists(lonWorks_ + "/types/User/Oru/Oru.fmt"));
-    EXPECT_EQ(catalogDirs(), QStringList{resourceFolder()});
+    const QString installed = lonWorks_ + "/types/User/Oru/Oru.fmt";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString text;  // the box's text, or its start (followed by the system's reason) when `reason`
+        bool reason;
+    } cases[] = {
+        {"a folder stands where the copy goes", [&] { QDir().mkpath(installed); },
+         "Unable to copy file " + program_.filePath("Oru.fmt") + " to " + installed + ": cannot write the copy: ", true},
+        {"the source is missing",
+         [&] {
+             QDir(installed).removeRecursively();
+             QFile::remove(program_.filePath("Oru.fmt"));
+         },
+         "Unable to find file " + program_.filePath("Oru.fmt"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        MsgBoxResponder responder;
+        InstallDeviceResourcesFrom(program_.path());
+        ASSERT_EQ(responder.boxes().size(), 1);
+        EXPECT_EQ(responder.boxes()[0].title, "File Copy Error");
+        const QString text = responder.boxes()[0].text;
+        EXPECT_EQ(c.reason ? text.left(c.text.size()) : text, c.text);
+        EXPECT_EQ(c.reason, text.size() > c.text.size()) << text.toStdString();
+        EXPECT_EQ(responder.boxes()[0].icon, MsgIcon::None);
+        EXPECT_EQ(responder.beeps(), 1);
+        EXPECT_TRUE(QFile::exists(lonWorks_ + "/types/User/Oru/Oru.typ"));
+        EXPECT_FALSE(QFileInfo(installed).isFile());
+        EXPECT_EQ(catalogDirs(), QStringList{resourceFolder()});
+    }
 }
 
 TEST_F(DeviceResources, WithoutLonWorksPathNothingHappens)
