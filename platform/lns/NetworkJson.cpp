@@ -1,5 +1,6 @@
 // Whole networks to and from their JSON description (the form lnsctl reads and prints).
 
+#include "platform/filelock/FileLock.h"
 #include "platform/lns/Lns.h"
 #include "platform/lns/Store.h"
 #include "platform/lns/UnitModel.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLockFile>
 
 namespace lns {
 
@@ -596,13 +596,16 @@ void CreateNetwork(const QString& databaseFolder, const QJsonObject& description
     if (!QDir().mkpath(databaseFolder))
         throw LnsError(static_cast<int>(ErrorNumber::Database),
                        QStringLiteral("The database folder %1 cannot be created").arg(databaseFolder));
-    // Two creates of one network wait for each other; a lock left by a create that was killed is
-    // taken over at once.
+    // Two creates of one network wait for each other on an flock of the lock file. The kernel
+    // releases it with its holder, so a lock file left by a create that was killed, at any point
+    // (also before it wrote anything into the file), is taken over at once: whether a create
+    // holds the lock never depends on what the file holds. The holder removes the file when done.
     const QString hidden = databaseFolder + QStringLiteral("/.") + name + QStringLiteral(".db");
-    QLockFile lock(hidden + QStringLiteral(".lock"));
-    if (!lock.lock())
+    const FileLock lock(QFile::encodeName(hidden + QStringLiteral(".lock")).toStdString(), FileLock::OnRelease::RemoveFile);
+    if (!lock.locked())
         throw LnsError(static_cast<int>(ErrorNumber::Database),
-                       QStringLiteral("The network \"%1\" cannot be created in %2: its lock cannot be taken").arg(name, databaseFolder));
+                       QStringLiteral("The network \"%1\" cannot be created in %2: its lock cannot be taken (%3)")
+                           .arg(name, databaseFolder, QString::fromStdString(lock.error())));
     const QString path = databaseFolder + QLatin1Char('/') + name + QStringLiteral(".db");
     if (QFileInfo::exists(path))
         throw LnsError(static_cast<int>(ErrorNumber::AlreadyExists),

@@ -1,10 +1,11 @@
 #include "platform/registry/HiveFile.h"
 
+#include "platform/filelock/FileLock.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,42 +150,6 @@ Status ReadHive(Hive hive, Node& root, bool& exists)
     }
     return Status::Ok;
 }
-
-// An exclusive flock on "<hive>.reg.lock", released when the object goes.
-class HiveLock {
-public:
-    explicit HiveLock(const std::filesystem::path& hivePath)
-    {
-        auto lockPath = hivePath;
-        lockPath += ".lock";
-        fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) {
-            error_ = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
-            return;
-        }
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error_ = "cannot lock " + lockPath.string() + ": " + std::strerror(errno);
-                ::close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
-    }
-    ~HiveLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);  // closing the descriptor releases the lock
-    }
-    HiveLock(const HiveLock&) = delete;
-    HiveLock& operator=(const HiveLock&) = delete;
-    bool locked() const { return fd_ >= 0; }
-    const std::string& error() const { return error_; }
-
-private:
-    int fd_ = -1;
-    std::string error_;
-};
 
 Status WriteHiveFile(Hive hive, const Node& root)
 {
@@ -447,7 +412,10 @@ Status Modify(Hive hive, const std::function<Status(Node& root, bool& changed)>&
         SetError("cannot create " + path.parent_path().string() + ": " + ec.message());
         return Status::IoError;
     }
-    HiveLock lock(path);
+    // An exclusive flock on "<hive>.reg.lock"; the file stays for the next writer.
+    auto lockPath = path;
+    lockPath += ".lock";
+    const FileLock lock(lockPath, FileLock::OnRelease::KeepFile);
     if (!lock.locked()) {
         SetError(lock.error());
         return Status::IoError;

@@ -5,6 +5,8 @@
 #include "tests/support/TestPaths.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -710,6 +712,33 @@ TEST(LnsctlTest, ACreateKilledDuringItsBuildLeavesNoNetworkAndTheNextCreateMakes
     const LnsctlRun dump = RunLnsctl({"dump", "Demo", "--folder", folder});
     ASSERT_EQ(dump.code, 0) << dump.error.toStdString();
     EXPECT_EQ(dump.out, RunLnsctl({"dump", "Demo", "--folder", dir.path() + "/elsewhere"}).out);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Demo.db"});
+}
+
+TEST(LnsctlTest, AnEmptyLockFileLeftByAKilledCreateDoesNotHoldTheNextCreate)
+{
+    // A create killed after it made its lock file and before it wrote anything into it.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/networks";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile lock(folder + "/.Demo.db.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+
+    // The lock file is kept fresh meanwhile, as one a create left a moment ago: a create that
+    // waited for an empty lock file to grow old would never end.
+    QProcess create;
+    create.start(QCoreApplication::applicationDirPath() + "/lnsctl",
+                 {"create", SourceDir() + "/tools/lnsctl/examples/demo.json", "--folder", folder});
+    const QDeadlineTimer bound(60000);
+    while (!create.waitForFinished(100)) {
+        ASSERT_FALSE(bound.hasExpired()) << "the create still waits";
+        if (lock.open(QIODevice::ReadOnly)) {  // never made anew
+            lock.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+            lock.close();
+        }
+    }
+    ASSERT_EQ(create.exitCode(), 0) << create.readAllStandardError().constData();
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Demo.db"});
 }
 
