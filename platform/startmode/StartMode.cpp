@@ -69,6 +69,8 @@ bool WriteBusActivationFile(const QString& busName, const QString& program, QStr
 
 bool BusActivationFileHolds(const QString& busName, const QString& program)
 {
+    // Read no more than the expected text and one byte past it: enough to tell it from any other.
+    const QByteArray expected = BusActivationFileText(busName, program);
     QFile file(BusActivationFilePath(busName));
-    return file.open(QIODevice::ReadOnly) && file.readAll() == BusActivationFileText(busName, program);
+    return file.open(QIODevice::ReadOnly) && file.read(expected.size() + 1) == expected;
 }
