@@ -356,7 +356,9 @@ bool ApplyLines(ChannelRecord& channel, const QStringList& lines, const QString&
 
 // The central site names its member as member names are compared; it takes the member's own
 // spelling, which the rest of the program matches exactly. A site stored with final blanks reads
-// back without them and so still finds its member.
+// back without them and so still finds its member. Older files can hold members whose names
+// differ only by case or blanks: the member of the site's exact spelling is the site, else the
+// first whose name differs only by blanks around it, else the first in another case.
 void MatchCentralSite(ChannelRecord& channel)
 {
     if (SameMemberName(channel.CentralMember, NoCentralMember)) {
@@ -364,12 +366,26 @@ void MatchCentralSite(ChannelRecord& channel)
         return;
     }
     const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
-    for (int n = 1; n <= count; ++n) {
-        if (SameMemberName(channel.Members[n].Name, channel.CentralMember)) {
-            channel.CentralMember = channel.Members[n].Name;
-            return;
+    const QString site = channel.CentralMember;
+    // 0 the site's exact spelling, 1 the same but for blanks around it, 2 the same in another
+    // case, 3 another name.
+    const auto distance = [&site](const QString& name) {
+        if (name == site)
+            return 0;
+        if (name.trimmed() == site.trimmed())
+            return 1;
+        return SameMemberName(name, site) ? 2 : 3;
+    };
+    int closest = 0;
+    int closestDistance = 3;
+    for (int n = 1; n <= count && closestDistance > 0; ++n) {
+        if (const int d = distance(channel.Members[n].Name); d < closestDistance) {
+            closest = n;
+            closestDistance = d;
         }
     }
+    if (closest > 0)
+        channel.CentralMember = channel.Members[closest].Name;
 }
 
 void AddMemberNamesToCentralCombo(ChannelView& view)

@@ -149,14 +149,29 @@ void fMainAlone::SelectProjectDir_Click()
     const FlagGuard skip(SkipChannelSelect);
     const QString oldDir = ProjectDir;
     const QString oldStoredDir = StoredDirPath();
+    const QString oldEntry = ui->ComboCChannel->currentText();
     QStringList oldChannels;
     for (int i = 0; i < ui->ComboCChannel->count(); ++i)
         oldChannels << ui->ComboCChannel->itemText(i);
     fSelectProjectDir::unload();
+    // The window opens on the folder in use: a registry that cannot be written may still hold
+    // another one.
+    fSelectProjectDir::instance().setDir1Path(QDir::cleanPath(ProjectDir));
     ExecModal(fSelectProjectDir::instance());
     fSelectProjectDir::unload();
-    if (ProjectDir == oldDir || IsPlugInMode())
+    if (IsPlugInMode())
         return;
+    if (ProjectDir == oldDir) {
+        // The same folder: nothing changes but its list, read again, which still shows the open
+        // channel; should that channel's file have gone meanwhile, the list stays as it was.
+        if (!oldEntry.isEmpty()
+            && ui->ComboCChannel->findText(oldEntry, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+            ui->ComboCChannel->clear();
+            ui->ComboCChannel->addItems(oldChannels);
+        }
+        SelectChannelEntry(oldEntry);
+        return;
+    }
     // The dialog's Ok has made the new directory the project's already. A save that is refused or
     // fails takes that back: the user stays in the old directory with the old channel and its
     // edits, whose next save goes where the channel came from.

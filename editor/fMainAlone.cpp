@@ -518,15 +518,19 @@ void fMainAlone::MenuSPrintFile_Click()
     PrintChannelReportToFile(this);
 }
 
+// The flash loader and the port choice wait for a running download, which holds the port.
 void fMainAlone::MenuFlash_Click()
 {
+    if (!BeginChannelChange())
+        return;
     if (fFlash::instance().Form_Setup() != 0)
         fFlash::instance().show();
 }
 
 void fMainAlone::MenuComm_Click()
 {
-    fCommSelect::ShowChoice(*this);
+    if (BeginChannelChange())
+        fCommSelect::ShowChoice(*this);
 }
 
 void fMainAlone::MenuAbout_Click()

@@ -120,15 +120,11 @@ void fNewChannel::OKButton_Click()
         fMainAlone& main = fMainAlone::instance();
         main.ClearCentralCombo();
         main.AddCentralComboItem(CurrentChannel.CentralMember);
-        // The directory's channels again, the new one selected.
-        fSelectProjectDir::unload();
-        fSelectProjectDir& dir = fSelectProjectDir::instance();
+        // The channels of the folder in use again, the new one selected.
         QComboBox* combo = main.ComboCChannel();
         combo->clear();
-        for (const QString& file : dir.FileListEntries())
-            combo->addItem(file.section(QLatin1Char('.'), 0, 0));
+        combo->addItems(ChannelFilesIn(ProjectDir));
         combo->setCurrentIndex(combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        fSelectProjectDir::unload();
     }
     accepted_ = true;
     accept();

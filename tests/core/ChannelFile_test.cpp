@@ -422,6 +422,43 @@ TEST(ChannelFile, NamesWithFinalBlanksComeBackFromTheirFile)
     }
 }
 
+// Files written before names were told apart by case and blanks can hold two members whose names
+// differ only so: the central site is the member of its exact spelling, else the one whose name
+// differs only by blanks around it, else the one in another case, wherever it stands in the table.
+TEST(ChannelFile, CentralSiteGoesToTheMemberOfTheClosestSpelling)
+{
+    const struct {
+        const char* what;
+        QByteArray central;  // as stored
+        QByteArray first;    // member 1
+        QByteArray second;   // member 2
+        QString expected;    // the central site after opening and saving
+    } cases[] = {
+        {"exact before another case", "m1", "M1", "m1", "m1"},
+        {"exact before a blank", "M1", "M1 ", "M1", "M1"},
+        {"exact before a leading blank", "M1", " M1", "M1", "M1"},
+        {"a blank before another case", "M1", "m1", "M1 ", "M1 "},
+        {"a leading blank before another case", "M1", "m1", " M1", " M1"},
+        {"another case alone", "m1", "Boiler", "M1", "M1"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MsgBoxResponder boxes;
+        const QString path = dir.filePath("Chan.uxp");
+        WriteBytes(path, "Channel:Chan\r\nIPMode:3\r\nCentralMember:" + c.central + "\r\nMember:" + c.first +
+                             ",1\r\nMember:" + c.second + ",2\r\n");
+        ASSERT_TRUE(LoadChannelFile(path));
+        EXPECT_EQ(CurrentChannel.CentralMember.toStdString(), c.expected.toStdString());
+        ASSERT_TRUE(SaveChannelFile(path));
+        EXPECT_TRUE(ReadBytes(path).contains("\r\nCentralMember:" + c.expected.toLatin1() + "\r\n"))
+            << ReadBytes(path).toStdString();
+        ASSERT_TRUE(LoadChannelFile(path));
+        EXPECT_EQ(CurrentChannel.CentralMember.toStdString(), c.expected.toStdString());
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+    }
+}
+
 TEST(ChannelFile, InvalidLegacyFilesAreRefused)
 {
     struct LegacyBad {

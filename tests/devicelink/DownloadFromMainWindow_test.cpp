@@ -250,6 +250,9 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUs
         // These two use the serial port the download holds.
         {"Ping", [](fMainAlone& w) { w.menuAction("MenuSPing")->trigger(); }},
         {"View Details", [](fMainAlone& w) { w.menuAction("MenuSDetails")->trigger(); }},
+        // These two load a unit over a serial port or choose the port.
+        {"Flash Loader", [](fMainAlone& w) { w.menuAction("MenuFlash")->trigger(); }},
+        {"Com Port", [](fMainAlone& w) { w.menuAction("MenuComm")->trigger(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "tests/editor/MainWindowFixture.h"
 
+#include "core/Addresses.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "editor/fNewChannel.h"
@@ -12,9 +13,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
-// Of the address-control test support: a combo entry picked with the mouse.
+// Of the address-control test support: a combo entry picked with the mouse; of the LNS network
+// fixture: keys typed into a member's cell.
 void PickWithMouse(QComboBox* combo, int index);
+void TypeIntoCell(fMainAlone& w, int row, int col, const QString& keys);
 
 namespace {
 
@@ -350,6 +354,91 @@ TEST_F(ProjectChannels, DirectoryDialogCancelChangesNothing)
     EXPECT_EQ(ProjectDir, projectDir() + "/");
     EXPECT_EQ(CurrentChannel.Name, "Alpha");
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// Ok on the folder in use asks nothing and changes no channel: the list, read again, still shows
+// the channel that is open, and Reload reads that channel's own file.
+TEST_F(ProjectChannels, ADirectoryChangeToTheFolderInUseKeepsTheOpenChannelInTheList)
+{
+    fMainAlone& w = start({"Chan", "Zed"});
+    PickWithMouse(w.ComboCChannel(), 1);
+    ASSERT_EQ(CurrentChannel.Name, "Zed");
+    TypeIntoCell(w, 1, 1, "10.0.9.9\r");
+    ASSERT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 9, 9));
+    ASSERT_EQ(CurrentChannel.Changed, 1);
+    OnNextModal("fSelectProjectDir", [](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    w.menuAction("SelectProjectDir")->trigger();
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(ProjectDir, projectDir() + "/");
+    EXPECT_EQ(comboEntries(w), QStringList({"Chan", "Zed"}));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Zed");
+    EXPECT_EQ(CurrentChannel.Name, "Zed");
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 9, 9));
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+
+    w.menuAction("MenuSReload")->trigger();
+    EXPECT_EQ(CurrentChannel.Name, "Zed");
+    EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
+    EXPECT_EQ(w.fg()->TextMatrix(1, 1), "10 . 0 . 0 . 1");
+}
+
+// A registry that cannot be written keeps the stored folder A while folder B is in use: New
+// Channel lists B's channels, and the directory window opens on B.
+TEST_F(ProjectChannels, WithARegistryThatCannotBeWrittenTheListShowsTheFolderInUse)
+{
+    const QString folderA = QDir(projectDir()).absolutePath();
+    const QString folderB = QDir(projectDir() + "/../B").absolutePath();
+    QDir().mkpath(folderB);
+    fMainAlone& w = start({"Chan"});
+    {
+        const ChannelRecord keep = CurrentChannel;
+        MakeChannel("Zed", 3, IpModeCode::Multicast, NoCentralMember);
+        ASSERT_TRUE(SaveChannelFile(folderB + "/Zed.uxp"));
+        CurrentChannel = keep;
+    }
+    // A folder where the registry writes its new hive: no write of the registry succeeds,
+    // whoever runs the test.
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(qgetenv("KESTRA_FIN_REGISTRY")) + "/HKLM.reg.tmp"));
+
+    OnNextModal("fSelectProjectDir", [&](QDialog& dialog) {
+        static_cast<fSelectProjectDir&>(dialog).setDir1Path(folderB);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("OkBtn"), Qt::LeftButton);
+    });
+    w.menuAction("SelectProjectDir")->trigger();
+    ASSERT_EQ(ProjectDir, folderB + "/");
+    EXPECT_EQ(StoredDirPath(), folderA);
+    ASSERT_EQ(CurrentChannel.Name, "Zed");
+
+    newChannel(w, [](QDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("TextChannel");
+        QTest::keyClicks(name, "Fresh");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_TRUE(QFile::exists(folderB + "/Fresh.uxp"));
+    EXPECT_FALSE(QFile::exists(folderA + "/Fresh.uxp"));
+    EXPECT_EQ(comboEntries(w), QStringList({"Fresh", "Zed"}));
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Fresh");
+    EXPECT_EQ(CurrentChannel.Name, "Fresh");
+
+    PickWithMouse(w.ComboCChannel(), 1);
+    EXPECT_EQ(CurrentChannel.Name, "Zed");
+    EXPECT_EQ(CurrentChannel.MemberCount, 3);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    QString shown;
+    QStringList files;
+    OnNextModal("fSelectProjectDir", [&](QDialog& dialog) {
+        auto& chooser = static_cast<fSelectProjectDir&>(dialog);
+        shown = chooser.Dir1Path();
+        files = chooser.FileListEntries();
+        QTest::mouseClick(dialog.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    });
+    w.menuAction("SelectProjectDir")->trigger();
+    EXPECT_EQ(shown, folderB);
+    EXPECT_EQ(files, QStringList({"Fresh.uxp", "Zed.uxp"}));
+    EXPECT_EQ(ProjectDir, folderB + "/");
 }
 
 // A channel file without MAC lines, chosen after one with them: its members start as fresh slots,
