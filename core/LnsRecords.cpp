@@ -334,6 +334,13 @@ bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held)
     return true;
 }
 
+QString UnitPropertiesKeptText(const QStringList& units)
+{
+    return QStringLiteral("The configuration properties of these units were left as they are, since their records "
+                          "could be read only in part:\r")
+           + units.join(QLatin1Char('\r'));
+}
+
 void NoteLnsMemberSaved(MemberRecord& m)
 {
     m.LnsValuesRead.Add(m.ValuesSet);
