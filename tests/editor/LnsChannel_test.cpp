@@ -740,6 +740,38 @@ TEST_F(LnsChannel, AValueChangedBackAfterASaveIsWritten)
     EXPECT_EQ(CurrentChannel.Changed, 0);
 }
 
+// W1 has no gateway and its MAC refresh is disabled: typed into its empty cells, "none" and
+// "Disabled" are values like any other, shown and saved. An editor opened on an empty cell and
+// left without an entry sets nothing.
+TEST_F(LnsChannel, TheNoneValueTypedIntoAnEmptyCellIsSaved)
+{
+    fMainAlone& w = open(WingNetwork());
+    configure(w, "Wing");
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.fg()->setFocus();
+    w.fg()->setRow(1);
+    w.fg()->setCol(ColHost);
+    QTest::keyClick(w.fg(), Qt::Key_F2);
+    ASSERT_TRUE(w.IpHostBox()->isVisible());
+    FlexGrid& fg = *w.fg();
+    QTest::mouseClick(fg.viewport(), Qt::LeftButton, {}, fg.viewport()->mapFrom(&fg, fg.CellRect(2, ColName).center()));
+    ASSERT_FALSE(w.IpHostBox()->isVisible());
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColHost), "");
+
+    TypeIntoCell(w, 1, ColGateway, "0.0.0.0\r");
+    TypeIntoCell(w, 1, ColMacRefresh, "0\r");
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColGateway), "EMPTY");
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColMacRefresh), "Disabled");
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    const QJsonObject r = Records(dump(), "devices", "W1");
+    EXPECT_EQ(Texts(r.value("ORU_ETHER_PARAMETERS")), (QStringList{"10.0.0.999", "255.255.255.0", "0 . 0 . 0 . 0"}));
+    EXPECT_EQ(Texts(r.value("ORU_ETHER_MEMBER")), (QStringList{"1", "00 : 0A : 9E : 01 : 02 : 01", "0"}));
+    EXPECT_EQ(r.value("ORU_ETHER_CRC"), W1Records.value("ORU_ETHER_CRC"));
+}
+
 // The channel-wide choices that set every member's target rule reach W1's record too; the rest
 // of its member record stays as it is.
 TEST_F(LnsChannel, AChannelWideChoiceReachesAMemberReadInPart)
