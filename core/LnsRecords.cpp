@@ -281,6 +281,7 @@ void LoadLNSMemberUnderFile(int i, const lns::AppDevice& m_device, LnsWorkingObj
         if (given.Has(static_cast<MemberValue>(k)))
             CopyMemberValue(m, fromFile, static_cast<MemberValue>(k));
     m.ValuesSet = given;
+    m.RowBits = RowBit::WholeRow;  // its row shows what it now holds, also when the load stopped early
 }
 
 lns::Record ChannelRecordOf(const lns::Channel& channel)

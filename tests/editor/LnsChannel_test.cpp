@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QJsonArray>
 #include <QPushButton>
@@ -770,6 +771,31 @@ TEST_F(LnsChannel, TheNoneValueTypedIntoAnEmptyCellIsSaved)
     EXPECT_EQ(Texts(r.value("ORU_ETHER_PARAMETERS")), (QStringList{"10.0.0.999", "255.255.255.0", "0 . 0 . 0 . 0"}));
     EXPECT_EQ(Texts(r.value("ORU_ETHER_MEMBER")), (QStringList{"1", "00 : 0A : 9E : 01 : 02 : 01", "0"}));
     EXPECT_EQ(r.value("ORU_ETHER_CRC"), W1Records.value("ORU_ETHER_CRC"));
+}
+
+// Wing exported to a file, the file imported and the channel saved: what W1's load could not
+// read is in no line of the file, so the import brings nothing for it and W1's records and unit
+// stay as they were.
+TEST_F(LnsChannel, ExportThenImportThenSaveLeavesAMemberReadInPartAsItIs)
+{
+    fMainAlone& w = open(WingNetwork());
+    configure(w, "Wing");
+    const QJsonObject before = DumpedDevice(dump(), "W1");
+    const QString path = projectDir() + "/Wing.uxp";
+    fileDialogs.answer(path);
+    w.menuAction("MenuExport")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    fileDialogs.answer(path);
+    w.menuAction("MenuImport")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Import Complete");
+    for (const int col : {ColHost, ColGateway, ColTargets, ColMacRefresh})
+        EXPECT_EQ(w.fg()->TextMatrix(1, col), "") << "column " << col;
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    const QJsonObject d = dump();
+    EXPECT_EQ(Records(d, "devices", "W1"), W1Records);
+    EXPECT_EQ(DumpedDevice(d, "W1").value("properties"), before.value("properties"));
 }
 
 // The channel-wide choices that set every member's target rule reach W1's record too; the rest
