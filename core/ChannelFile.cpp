@@ -50,14 +50,22 @@ QString ChannelFileText(const ChannelRecord& channel)
     for (int n = 1; n <= count; ++n) {
         const MemberRecord& m = channel.Members[n];
         const QString index = "," + QString::number(n);
+        // A value the member's LNS load could not read and nobody set is no setting of the
+        // member's: its line is left out, as its cell shows nothing, and an import keeps for it
+        // what the unit's records hold.
+        const MemberValues known = m.KnownValues();
+        const auto valueLine = [&](MemberValue v, const QString& content) {
+            if (known.Has(v))
+                line(content + index);
+        };
         line("Member:" + m.Name + index);
-        line("MemberIP:" + IpToStr(m.HostIp, 0) + index);
-        line("MemberIPMask:" + IpToStr(m.SubnetMask, 0) + index);
-        line("Gateway:" + IpToStr(m.Gateway, 0) + index);
-        line("Targets:" + QString::number(m.Targets) + index);
-        line("MacAddress:" + MacToStr(m.Mac, 2) + index);
-        line("DownLoaded:" + QString::number(m.DownLoaded) + index);
-        line("MAC Refresh:" + QString::number(m.MacRefresh) + index);
+        valueLine(MemberValue::HostIp, "MemberIP:" + IpToStr(m.HostIp, 0));
+        valueLine(MemberValue::SubnetMask, "MemberIPMask:" + IpToStr(m.SubnetMask, 0));
+        valueLine(MemberValue::Gateway, "Gateway:" + IpToStr(m.Gateway, 0));
+        valueLine(MemberValue::Targets, "Targets:" + QString::number(m.Targets));
+        valueLine(MemberValue::Mac, "MacAddress:" + MacToStr(m.Mac, 2));
+        valueLine(MemberValue::DownLoaded, "DownLoaded:" + QString::number(m.DownLoaded));
+        valueLine(MemberValue::MacRefresh, "MAC Refresh:" + QString::number(m.MacRefresh));
         line({});
     }
     return text;

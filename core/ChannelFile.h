@@ -8,6 +8,8 @@
 //   Multicast:<ip style 0>    CentralMember:<name>        (empty line)
 //   Member:<name>,n  MemberIP:<ip>,n  MemberIPMask:<ip>,n  Gateway:<ip>,n  Targets:<t>,n
 //   MacAddress:<mac style 2>,n  DownLoaded:<state>,n  MAC Refresh:<seconds>,n  (empty line)
+// A member whose LNS records were read only in part has no line for a value neither read nor
+// set since; a value without its line is read as a new member's.
 
 #include <QString>
 #include <QStringList>

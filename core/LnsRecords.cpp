@@ -281,6 +281,7 @@ void LoadLNSMemberUnderFile(int i, const lns::AppDevice& m_device, LnsWorkingObj
         if (given.Has(static_cast<MemberValue>(k)))
             CopyMemberValue(m, fromFile, static_cast<MemberValue>(k));
     m.ValuesSet = given;
+    m.RowBits = RowBit::WholeRow;  // its row shows what it now holds, also when the load stopped early
 }
 
 lns::Record ChannelRecordOf(const lns::Channel& channel)
@@ -332,6 +333,13 @@ bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held)
                 record.SetValue(v + 1, texts[static_cast<std::size_t>(3 * r + v)]);
     }
     return true;
+}
+
+QString UnitPropertiesKeptText(const QStringList& units)
+{
+    return QStringLiteral("The configuration properties of these units were left as they are, since their records "
+                          "could be read only in part:\r")
+           + units.join(QLatin1Char('\r'));
 }
 
 void NoteLnsMemberSaved(MemberRecord& m)

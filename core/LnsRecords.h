@@ -11,6 +11,7 @@
 #include "platform/lns/Lns.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -67,6 +68,11 @@ lns::Record ChannelRecordOf(const lns::Channel& channel);
 // value of it was set since its load, and then only the values that were read or set; false when
 // nothing was written for that reason. Throws LnsError.
 bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held);
+
+// The words that name the units whose configuration properties a save or a download left as
+// they are, since a value their configuration is built from was neither read from their records
+// nor set since.
+QString UnitPropertiesKeptText(const QStringList& units);
 
 // After member m's records were saved: what it holds is what LNS holds, the baseline of the next
 // changes (what was set counts as read; nothing is set).

@@ -258,9 +258,15 @@ void FillTargetList(fDetailedCompare& w, int k)
         w.Frame2()->hide();
 }
 
+// The member's values the unit is compared with.
+constexpr MemberValues ComparedValues = UnitConfigValues | MemberValues{MemberValue::Mac};
+
 bool UnitAgrees(const fDetailedCompare& w, int k)
 {
     const MemberRecord& member = Member(k);
+    // A value the member's LNS load could not read and nobody set is none the unit can agree with.
+    if (!member.KnownValues().HasAll(ComparedValues))
+        return false;
     if (CfgImage.HostIp != member.HostIp || CfgImage.HostMask != member.SubnetMask || CfgImage.Gateway != member.Gateway ||
         CfgImage.IpMode != CurrentChannel.IpMode || CfgImage.MulticastIp != CurrentChannel.MulticastIp ||
         CfgImage.Mac != member.Mac || CfgImage.MacRefresh != member.MacRefresh)
@@ -290,13 +296,19 @@ void FillComparison(int k, const QString& product)
     w.LabelGateway()[0]->setText(IpToStr(CfgImage.Gateway, 1));
     w.LabelIpMask()[0]->setText(IpToStr(CfgImage.HostMask, 1));
     w.LabelName()->setText(member.Name);
-    w.LabelMac()[1]->setText(MacToStr(member.Mac, 1));
+    // The database column shows nothing for a value the member's LNS load could not read and
+    // nobody set, as its grid row does.
+    const MemberValues known = member.KnownValues();
+    const auto database = [&known](QLabel* label, MemberValue v, const QString& text) {
+        label->setText(known.Has(v) ? text : QString());
+    };
+    database(w.LabelMac()[1], MemberValue::Mac, MacToStr(member.Mac, 1));
     w.LabelMac()[0]->setText(MacToStr(CfgImage.Mac, 0));
-    w.SetComparedMacs(CfgImage.Mac, member.Mac);
-    w.LabelHostIP()[1]->setText(IpToStr(member.HostIp, 1));
-    w.LabelIpMask()[1]->setText(IpToStr(member.SubnetMask, 1));
-    w.LabelGateway()[1]->setText(IpToStr(member.Gateway, 1));
-    w.HeartBeat()[1]->setText(HeartBeatText(member.MacRefresh));
+    w.SetComparedMacs(CfgImage.Mac, known.Has(MemberValue::Mac) ? std::optional(member.Mac) : std::nullopt);
+    database(w.LabelHostIP()[1], MemberValue::HostIp, IpToStr(member.HostIp, 1));
+    database(w.LabelIpMask()[1], MemberValue::SubnetMask, IpToStr(member.SubnetMask, 1));
+    database(w.LabelGateway()[1], MemberValue::Gateway, IpToStr(member.Gateway, 1));
+    database(w.HeartBeat()[1], MemberValue::MacRefresh, HeartBeatText(member.MacRefresh));
     w.HeartBeat()[0]->setText(HeartBeatText(CfgImage.MacRefresh));
 
     const bool unitFactory =

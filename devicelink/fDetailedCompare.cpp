@@ -118,7 +118,7 @@ QGroupBox* fDetailedCompare::Frame2() const { return ui->Frame2; }
 FlexGrid* fDetailedCompare::CmpFg() const { return ui->CmpFg; }
 QLabel* fDetailedCompare::LgSync() const { return ui->LgSync; }
 
-void fDetailedCompare::SetComparedMacs(const MacAddress& unit, const MacAddress& database)
+void fDetailedCompare::SetComparedMacs(const MacAddress& unit, const std::optional<MacAddress>& database)
 {
     unitMac_ = unit;
     databaseMac_ = database;
@@ -246,7 +246,8 @@ bool fDetailedCompare::PrintComparison(bool toFile)
             fileOut_->writeLine(PutAtColumn(QString(19, QChar('-')), ColPos[2], 0));
             for (const ValueRow& row : ValueRows()) {
                 if (row.pair == mac_)
-                    FileCompareRow(row.label->text(), MacToStr(unitMac_, 2), MacToStr(databaseMac_, 2));
+                    FileCompareRow(row.label->text(), MacToStr(unitMac_, 2),
+                                   databaseMac_ ? MacToStr(*databaseMac_, 2) : QString());
                 else
                     FileCompareRow(row.label->text(), row.pair[0]->text(), row.pair[1]->text());
             }

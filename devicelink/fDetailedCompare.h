@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class fDetailedCompare;
@@ -68,8 +69,9 @@ public:
     QLabel* LgSync() const;
 
     // The two MAC addresses behind the MAC row (the unit's and the member's), as they were when
-    // the window was filled; the text file writes them in its own form.
-    void SetComparedMacs(const MacAddress& unit, const MacAddress& database);
+    // the window was filled; the text file writes them in its own form. No database MAC: the
+    // member's is unknown, and its place stays empty.
+    void SetComparedMacs(const MacAddress& unit, const std::optional<MacAddress>& database);
 
     // A new comparison starts: the target grid keeps its header row only and its frame shows.
     void StartNewComparison();
@@ -98,7 +100,7 @@ private:
     std::unique_ptr<Ui::fDetailedCompare> ui;
     LabelPair hostIp_{}, ipMask_{}, gateway_{}, ipMode_{}, multicast_{}, mac_{}, heartBeat_{}, facDefault_{};
     MacAddress unitMac_{};
-    MacAddress databaseMac_{};
+    std::optional<MacAddress> databaseMac_;
 
     // Column positions: indices 1 and 2 are the unit and database columns (characters in the
     // file, inches on paper); index 0 is kept for its place and used by neither.

@@ -475,11 +475,15 @@ bool fDownload::SerialDownload(int i)
         m->UnitCrc = unitCrc;
         m->ValuesSet.Add({MemberValue::FactoryCrc, MemberValue::UnitCrc});
 
-        if (IsPlugInMode())
-            WriteMemberToLns(i);
+        const bool propertiesKept = IsPlugInMode() && !WriteMemberToLns(i);
         fDownloadStat::instance().hide();
         DoEvents();
-        return CommonEnd();
+        if (!CommonEnd())
+            return false;
+        // Said once the member holds what the unit stored: the box lets events run.
+        if (propertiesKept)
+            MsgBox(UnitPropertiesKeptText({name}), MsgButtons::OK, QStringLiteral("Download"), MsgIcon::Information);
+        return true;
     } catch (const LinkLibraryError& e) {
         ShowCannotDownload(CanNotDownload, e.text());
     } catch (const CrcLibraryError& e) {
@@ -492,14 +496,19 @@ bool fDownload::SerialDownload(int i)
     return false;
 }
 
-// In plug-in mode the configuration the unit now holds also goes to its configuration
-// properties in LNS; failures there are ignored.
-void fDownload::WriteMemberToLns(int i)
+// In plug-in mode the member's configuration also goes to its unit's configuration properties
+// in LNS, after a download of the factory defaults as well; failures there are ignored. A
+// configuration built on a value the member's load could not read and nobody set would be the
+// empty slot's: nothing is written then, and false.
+bool fDownload::WriteMemberToLns(int i)
 {
+    if (!Member(i).ConfigKnown())
+        return false;
     const SaveSettingBatch batch;
     BuildMemberCfgImage(i);
     LnsDownload(Member(i).Device, true);
     fComm::Instance().delay(750);
+    return true;
 }
 
 // The LonWorks road. Only reachable when LonWorks was offered, which needs the router map.

@@ -52,7 +52,21 @@ HbCombo::HbCombo(QWidget* parent)
 void HbCombo::setValue(std::uint8_t seconds)
 {
     value = seconds;
+    noValue = false;
+    typed = false;
     text->setText(QString::number(seconds));
+}
+
+void HbCombo::setNoValue()
+{
+    setValue(0);
+    noValue = true;
+}
+
+void HbCombo::reportNewHb()
+{
+    noValue = false;
+    emit NewHb();
 }
 
 bool HbCombo::ValidEntery()
@@ -73,8 +87,9 @@ bool HbCombo::ValidEntery()
     }
 
     value = static_cast<std::uint8_t>(v);
-    if (value != EntryValue)
-        emit NewHb();
+    // An interval typed where the host knows none is new, whichever it is.
+    if (value != EntryValue || (noValue && typed))
+        reportNewHb();
     return true;
 }
 
@@ -127,8 +142,10 @@ bool HbCombo::textKeyDown(const QKeyEvent& key)
 bool HbCombo::textKeyPress(const QKeyEvent& key)
 {
     switch (ClassifyEntryKey(key)) {
-    case EntryKey::Backspace:
     case EntryKey::Digit:
+        typed = true;
+        return false;
+    case EntryKey::Backspace:
     case EntryKey::Code16:
     case EntryKey::NoCharacter:
         return false;
@@ -159,8 +176,8 @@ void HbCombo::comboPick()
         return;
     value = 0;
     text->setText(QStringLiteral("0"));
-    if (value != EntryValue)
-        emit NewHb();
+    if (value != EntryValue || noValue)
+        reportNewHb();
     emit TabClick(NextTabControl(true, window()));
 }
 
@@ -177,7 +194,7 @@ bool HbCombo::comboKeyDown(const QKeyEvent& key)
     case Qt::Key_Enter:
         value = 0;
         text->setText(QStringLiteral("0"));
-        emit NewHb();
+        reportNewHb();
         emit TabClick(NextTabControl(true, window()));
         return true;
     default:

@@ -24,6 +24,10 @@ public:
     // The interval in seconds; setting it shows it in the text box.
     void setValue(std::uint8_t seconds);
     std::uint8_t Value() const { return value; }
+    // Opens the control on no interval of the host's (the value it edits is unknown): it shows 0,
+    // and the next interval entered (a digit typed, then a valid entry, or "Disabled" picked)
+    // raises NewHb whatever it is, 0 included. Setting Value ends this.
+    void setNoValue();
 
     // Checks the text box and stores the interval: an empty box counts as 0, a number above 255
     // is refused with a message.
@@ -37,7 +41,8 @@ public:
 signals:
     // BestTab is the index of the control that should take the focus next (NextTabControl).
     void TabClick(qint16 BestTab);
-    // The interval changed (against the value the control held when it last received the focus).
+    // The interval changed (against the value the control held when it last received the focus),
+    // or one was entered after setNoValue.
     void NewHb();
 
 protected:
@@ -50,6 +55,7 @@ private:
     bool textKeyDown(const QKeyEvent& key);
     bool textKeyPress(const QKeyEvent& key);
     void commit();
+    void reportNewHb();
     void comboPick();
     bool comboKeyDown(const QKeyEvent& key);
 
@@ -58,4 +64,6 @@ private:
     std::uint8_t value = 0;
     std::uint8_t EntryValue = 0;
     bool Opening = false;
+    bool noValue = false;  // opened on no interval (setNoValue) and no entry reported since
+    bool typed = false;    // a digit was typed since the value was set
 };

@@ -135,7 +135,15 @@ void IpBoxLarge::setIpValue(const QString& text)
     if (!parsed)
         return;
     value = *parsed;
+    noValue = false;
+    typed = false;
     fillFields();
+}
+
+void IpBoxLarge::setNoIpValue()
+{
+    setIpValue(QStringLiteral("0.0.0.0"));
+    noValue = true;
 }
 
 void IpBoxLarge::setIpLowLimit(const QString& text)
@@ -250,8 +258,11 @@ bool IpBoxLarge::ValidEntery()
         }
     }
 
-    if (value != EntryValue)
+    // An address typed where the host knows none is new, whichever it is.
+    if (value != EntryValue || (noValue && typed)) {
+        noValue = false;
         emit NewIp();
+    }
     ValidationPending = false;
     return true;
 }
@@ -318,8 +329,10 @@ bool IpBoxLarge::eventFilter(QObject* watched, QEvent* event)
 bool IpBoxLarge::octetKeyPress(int field, const QKeyEvent& key)
 {
     switch (ClassifyEntryKey(key)) {
-    case EntryKey::Backspace:
     case EntryKey::Digit:
+        typed = true;
+        return false;
+    case EntryKey::Backspace:
     case EntryKey::Code16:
     case EntryKey::NoCharacter:
         return false;

@@ -51,6 +51,10 @@ public:
     // leaves the value as it was.
     QString IpValue() const;
     void setIpValue(const QString& text);
+    // Opens the box on no address of the host's (the value it edits is unknown): the fields show
+    // 0.0.0.0, and once a digit has been typed, the next valid entry raises NewIp whatever address
+    // it is, the one shown included. Setting IpValue ends this.
+    void setNoIpValue();
 
     // Lowest and highest address allowed, octet by octet. Stored as a string.
     void setIpLowLimit(const QString& text);
@@ -94,7 +98,7 @@ public:
 
 signals:
     // Event.  Occurs upon entry of a valid IP address (one that differs from the value the
-    // control held when it last received the focus).
+    // control held when it last received the focus, or any typed after setNoIpValue).
     void NewIp();
     // Event.  Occurs when the control wants to increment to the next tab stop: BestFit is the
     // index of the control to take the focus (NextTabControl).
@@ -136,5 +140,7 @@ private:
     bool ipEmptyEnable = false;
     bool ipIsEmpty = false;
     bool ValidationPending = false;
+    bool noValue = false;  // opened on no address (setNoIpValue) and no entry reported since
+    bool typed = false;    // a digit was typed since the value was set
     int clickedField = -1;  // the field a mouse press just gave the focus to
 };

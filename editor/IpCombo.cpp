@@ -55,6 +55,11 @@ void IpCombo::setIpValue(const QString& text)
     ipBox->setIpValue(text);
 }
 
+void IpCombo::setNoIpValue()
+{
+    ipBox->setNoIpValue();
+}
+
 QString IpCombo::IpValue() const
 {
     return ipBox->IpValue();

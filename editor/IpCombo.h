@@ -21,6 +21,7 @@ public:
     bool ValidEntery();
 
     void setIpValue(const QString& text);
+    void setNoIpValue();  // IpBoxLarge::setNoIpValue of the box
     QString IpValue() const;
 
     // The address text a "Global" choice puts into the box; the host passes the channel's global

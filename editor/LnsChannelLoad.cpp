@@ -393,10 +393,7 @@ bool fMainAlone::SaveLNSDatabase()
     }
     if (!propertiesKept.isEmpty()) {
         lns::EndReadTransaction(LnsNetwork);
-        MsgBox(QStringLiteral("The configuration properties of these units were left as they are, since their "
-                              "records could be read only in part:")
-                   + Cr + propertiesKept.join(Cr),
-               MsgButtons::OK, QStringLiteral("Save"), MsgIcon::Information, 1, this);
+        MsgBox(UnitPropertiesKeptText(propertiesKept), MsgButtons::OK, QStringLiteral("Save"), MsgIcon::Information, 1, this);
     }
     if (!failed.isEmpty()) {
         lns::EndReadTransaction(LnsNetwork);

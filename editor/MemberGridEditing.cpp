@@ -175,16 +175,29 @@ void MemberGridEditing::fg_StartEdit(int row, int col, bool& cancel)
         // 1. Over the cell: the column is as wide as the editor and the row as high.
         const QRect cell = fg->CellRect(row, col);
         editor->move(editor->parentWidget()->mapFrom(fg, cell.topLeft()));
-        // 2. The member's value.
+        // 2. The member's value. A cell that shows nothing opens its editor on no value: what
+        //    the user enters there is a value set, whatever it is, the editor's 0 included.
         const MemberRecord& m = CurrentChannel.Members[row];
+        const MemberValues known = m.KnownValues();
+        const auto openIpEditor = [&known](auto* box, MemberValue v, const IpAddress& ip) {
+            if (known.Has(v))
+                box->setIpValue(IpToStr(ip, 0));
+            else
+                box->setNoIpValue();
+        };
         switch (col) {
-        case ColHost: ipHostBox->setIpValue(IpToStr(m.HostIp, 0)); break;
+        case ColHost: openIpEditor(ipHostBox, MemberValue::HostIp, m.HostIp); break;
         case ColMask:
-            ipSubCombo->setIpValue(IpToStr(m.SubnetMask, 0));
+            openIpEditor(ipSubCombo, MemberValue::SubnetMask, m.SubnetMask);
             ipSubCombo->setIpGlobal(IpToStr(CurrentChannel.GlobalIpMask, 0));
             break;
-        case ColGateway: ipGatewayBox->setIpValue(IpToStr(m.Gateway, 0)); break;
-        case ColMacRefresh: hbCombo->setValue(m.MacRefresh); break;
+        case ColGateway: openIpEditor(ipGatewayBox, MemberValue::Gateway, m.Gateway); break;
+        case ColMacRefresh:
+            if (known.Has(MemberValue::MacRefresh))
+                hbCombo->setValue(m.MacRefresh);
+            else
+                hbCombo->setNoValue();
+            break;
         default: break;
         }
         // 3. Shown, with the focus.

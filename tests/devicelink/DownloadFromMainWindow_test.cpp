@@ -342,3 +342,35 @@ TEST_F(SerialDownloadInPlugIn, AConfigureDuringTheExchangeIsRefusedAndTheUnitGet
     EXPECT_EQ((IpAddress{{eeprom[391], eeprom[392], eeprom[393], eeprom[394]}}), MakeIp(10, 0, 0, 1)) << "U1's host address";
     plugIn->Release();
 }
+
+// W1 of Wing, read only in part, gets the factory defaults from the unit behind COM1. Its unit's
+// properties hold the configuration it gets when it is commissioned; one built on values its load
+// could not read would be the empty slot's zeros: they stay as they are, and the download says so,
+// as the save that follows does.
+TEST_F(SerialDownloadInPlugIn, AFactoryDownloadOfAMemberReadInPartLeavesItsUnitsProperties)
+{
+    fMainAlone& w = open(WingNetwork());
+    configure(w, "Wing");
+    ComPortNumber = 1;
+    const QJsonObject before = DumpedDevice(dump(), "W1").value("properties").toObject();
+    ChooseMemberCommand(w, 1, "MenuSDownload");
+    fDownload* d = fDownload::loaded();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->PortCombo()->currentText(), "Serial");
+    PickWithMouse(d->DataBaseCombo(), 1);
+    ASSERT_EQ(d->DataBaseCombo()->currentText(), "Factory Defaults!");
+    QTest::mouseClick(d->GoButton(), Qt::LeftButton);
+
+    EXPECT_EQ(unit->framesTaken(7), 1) << "the unit stored its factory defaults";
+    EXPECT_EQ(CurrentChannel.Members[1].DownLoaded, 4);
+    EXPECT_EQ(DumpedDevice(dump(), "W1").value("properties").toObject(), before);
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[0].title, "Instructions");
+    EXPECT_EQ(boxes.boxes()[1].title, "Download");
+    EXPECT_TRUE(boxes.boxes()[1].text.contains("\rW1")) << boxes.boxes()[1].text.toStdString();
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_EQ(DumpedDevice(dump(), "W1").value("properties").toObject(), before);
+    ASSERT_EQ(boxes.boxes().size(), 3);
+    EXPECT_EQ(boxes.boxes()[2].title, "Save");
+}

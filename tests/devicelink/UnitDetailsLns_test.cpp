@@ -142,6 +142,23 @@ TEST_F(LnsDetailsTest, CommissionedReachableUnitIsReadOverLns)
     EXPECT_EQ(M(1).DownLoaded, 2);
 }
 
+// Alpha's MAC refresh could not be read from its LNS records: the database column shows none, and
+// the unit is not found to agree with a value nobody knows.
+TEST_F(LnsDetailsTest, AValueTheLoadCouldNotReadIsNoDatabaseValue)
+{
+    StartUnit(nullptr);  // the serial port the window expects; it is not used
+    M(1).LnsValuesRead.Remove(MemberValue::MacRefresh);  // as a load that stopped before it leaves it
+    fMainAlone& main = OpenPlugIn(QStringLiteral("Alpha"));
+    ViewDetails(main, 1);
+
+    fDetailedCompare& w = Compare();
+    EXPECT_EQ(w.HeartBeat()[0]->text(), " 30 Seconds");
+    EXPECT_EQ(w.HeartBeat()[1]->text(), "");
+    EXPECT_EQ(w.LabelHostIP()[1]->text(), "10 . 1 . 0 . 1");
+    EXPECT_FALSE(w.DetailedCompare);
+    EXPECT_EQ(M(1).DownLoaded, 2);
+}
+
 TEST_F(LnsDetailsTest, UncommissionedUnitOffersTheSerialRoad)
 {
     const UnitConfigImage image = MemberImage(1);

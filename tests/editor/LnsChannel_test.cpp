@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QJsonArray>
 #include <QPushButton>
@@ -50,31 +51,6 @@ QJsonArray CentralU1()
             QJsonObject{{"name", "Hall"},
                         {"records", QJsonObject{{"ORU_ETHER_CHANNEL", QJsonArray{"255.255.255.0", "224.0.1.16", "1,U1"}}}}},
             "Far", "Empty"};
-}
-
-// Channel "Wing" in unicast mode with W2 as its central site. W2 is read whole. W1, not
-// commissioned, holds a host address that is none in its parameters record, so that its load
-// stops at its first value; its properties hold the configuration it gets when it is.
-const QJsonObject W1Records{
-    {"ORU_ETHER_PARAMETERS", QJsonArray{"10.0.0.999", "255.255.255.0", "0.0.0.0"}},
-    {"ORU_ETHER_MEMBER", QJsonArray{"1", "00 : 0A : 9E : 01 : 02 : 01", "10"}},
-    {"ORU_ETHER_CRC", QJsonArray{"1.2.3.4", "5.6.7.8", "3"}}};
-
-QJsonObject WingNetwork()
-{
-    QJsonObject w1 = Unit("W1", "0.10.158.1.2.1", false, "Wing");
-    w1["records"] = W1Records;
-    w1["properties"] = QJsonObject{{"cpOruIpMode", "UNICAST_REPL"}, {"cpOruHostIp", "10.0.0.9"},
-                                   {"cpOruHostMask", "255.255.255.0"}, {"cpOruMacRefresh", "10"}};
-    QJsonObject w2 = Unit("W2", "0.10.158.1.2.2", true, "Wing");
-    w2["records"] = QJsonObject{
-        {"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 2", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
-        {"ORU_ETHER_MEMBER", QJsonArray{"0", "00 : 0A : 9E : 01 : 02 : 02", "30"}},
-        {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "3"}}};
-    return Network({w1, w2}, {},
-                   {"Backbone", QJsonObject{{"name", "Wing"},
-                                            {"records", QJsonObject{{"ORU_ETHER_CHANNEL",
-                                                                     QJsonArray{"255.255.255.0", "224.0.1.16", "1,W2"}}}}}});
 }
 
 }  // namespace
@@ -763,6 +739,63 @@ TEST_F(LnsChannel, AValueChangedBackAfterASaveIsWritten)
     QTest::mouseClick(w.bSave(), Qt::LeftButton);
     EXPECT_EQ(gateway(), "0 . 0 . 0 . 0");
     EXPECT_EQ(CurrentChannel.Changed, 0);
+}
+
+// W1 has no gateway and its MAC refresh is disabled: typed into its empty cells, "none" and
+// "Disabled" are values like any other, shown and saved. An editor opened on an empty cell and
+// left without an entry sets nothing.
+TEST_F(LnsChannel, TheNoneValueTypedIntoAnEmptyCellIsSaved)
+{
+    fMainAlone& w = open(WingNetwork());
+    configure(w, "Wing");
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    w.fg()->setFocus();
+    w.fg()->setRow(1);
+    w.fg()->setCol(ColHost);
+    QTest::keyClick(w.fg(), Qt::Key_F2);
+    ASSERT_TRUE(w.IpHostBox()->isVisible());
+    FlexGrid& fg = *w.fg();
+    QTest::mouseClick(fg.viewport(), Qt::LeftButton, {}, fg.viewport()->mapFrom(&fg, fg.CellRect(2, ColName).center()));
+    ASSERT_FALSE(w.IpHostBox()->isVisible());
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColHost), "");
+
+    TypeIntoCell(w, 1, ColGateway, "0.0.0.0\r");
+    TypeIntoCell(w, 1, ColMacRefresh, "0\r");
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColGateway), "EMPTY");
+    EXPECT_EQ(w.fg()->TextMatrix(1, ColMacRefresh), "Disabled");
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    const QJsonObject r = Records(dump(), "devices", "W1");
+    EXPECT_EQ(Texts(r.value("ORU_ETHER_PARAMETERS")), (QStringList{"10.0.0.999", "255.255.255.0", "0 . 0 . 0 . 0"}));
+    EXPECT_EQ(Texts(r.value("ORU_ETHER_MEMBER")), (QStringList{"1", "00 : 0A : 9E : 01 : 02 : 01", "0"}));
+    EXPECT_EQ(r.value("ORU_ETHER_CRC"), W1Records.value("ORU_ETHER_CRC"));
+}
+
+// Wing exported to a file, the file imported and the channel saved: what W1's load could not
+// read is in no line of the file, so the import brings nothing for it and W1's records and unit
+// stay as they were.
+TEST_F(LnsChannel, ExportThenImportThenSaveLeavesAMemberReadInPartAsItIs)
+{
+    fMainAlone& w = open(WingNetwork());
+    configure(w, "Wing");
+    const QJsonObject before = DumpedDevice(dump(), "W1");
+    const QString path = projectDir() + "/Wing.uxp";
+    fileDialogs.answer(path);
+    w.menuAction("MenuExport")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    fileDialogs.answer(path);
+    w.menuAction("MenuImport")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Import Complete");
+    for (const int col : {ColHost, ColGateway, ColTargets, ColMacRefresh})
+        EXPECT_EQ(w.fg()->TextMatrix(1, col), "") << "column " << col;
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    const QJsonObject d = dump();
+    EXPECT_EQ(Records(d, "devices", "W1"), W1Records);
+    EXPECT_EQ(DumpedDevice(d, "W1").value("properties"), before.value("properties"));
 }
 
 // The channel-wide choices that set every member's target rule reach W1's record too; the rest

@@ -63,6 +63,28 @@ QJsonObject FullChannel(RouterLayout layout)
     return Network(units, routers, channels);
 }
 
+const QJsonObject W1Records{
+    {"ORU_ETHER_PARAMETERS", QJsonArray{"10.0.0.999", "255.255.255.0", "0.0.0.0"}},
+    {"ORU_ETHER_MEMBER", QJsonArray{"1", "00 : 0A : 9E : 01 : 02 : 01", "10"}},
+    {"ORU_ETHER_CRC", QJsonArray{"1.2.3.4", "5.6.7.8", "3"}}};
+
+QJsonObject WingNetwork()
+{
+    QJsonObject w1 = Unit("W1", "0.10.158.1.2.1", false, "Wing");
+    w1["records"] = W1Records;
+    w1["properties"] = QJsonObject{{"cpOruIpMode", "UNICAST_REPL"}, {"cpOruHostIp", "10.0.0.9"},
+                                   {"cpOruHostMask", "255.255.255.0"}, {"cpOruMacRefresh", "10"}};
+    QJsonObject w2 = Unit("W2", "0.10.158.1.2.2", true, "Wing");
+    w2["records"] = QJsonObject{
+        {"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 2", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+        {"ORU_ETHER_MEMBER", QJsonArray{"0", "00 : 0A : 9E : 01 : 02 : 02", "30"}},
+        {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "3"}}};
+    return Network({w1, w2}, {},
+                   {"Backbone", QJsonObject{{"name", "Wing"},
+                                            {"records", QJsonObject{{"ORU_ETHER_CHANNEL",
+                                                                     QJsonArray{"255.255.255.0", "224.0.1.16", "1,W2"}}}}}});
+}
+
 QJsonObject DumpedDevice(const QJsonObject& dump, const QString& name)
 {
     for (const auto& v : dump.value("devices").toArray())

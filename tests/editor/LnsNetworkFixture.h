@@ -39,6 +39,12 @@ QJsonObject Network(QJsonArray devices, QJsonArray routers = {},
 enum class RouterLayout { Star, Parallel };
 QJsonObject FullChannel(RouterLayout layout);
 
+// Channel "Wing" in unicast mode with W2 as its central site. W2 is read whole. W1, not
+// commissioned, holds a host address that is none in its parameters record (W1Records), so that
+// its load stops at its first value; its properties hold the configuration it gets when it is.
+extern const QJsonObject W1Records;
+QJsonObject WingNetwork();
+
 // The records of the channel or device `name` in a dump ("channels" or "devices").
 QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString& name);
 // The device `name` of a dump.
