@@ -51,7 +51,7 @@ ModalWait::ModalWait() { ++openWaits; }
 
 ModalWait::~ModalWait()
 {
-    if (--openWaits == 0 && afterClose)
+    if (--openWaits == 0 && afterClose && qApp)
         RetryAfterClose(0);
 }
 

@@ -252,10 +252,11 @@ QJsonObject NotCommissioned()
 }  // namespace
 
 // A host address typed into Hall's U2, then the save question: of the close box, or of the end
-// that the release of the last object brings (a refused Configure left EndOnRelease set). While it
-// waits, the LNS application configures Far, or hides the window and releases (an object of its
-// own; the end's question comes after its first object has gone). Refused or put off: Yes saves
-// the address into Hall's U2, Far's records stay as they were, and the program ends once.
+// that the release of the last object brings (a refused Configure left EndOnRelease set, so that
+// a release ends the shown window). While it waits, the LNS application configures Far, or hides
+// the window and releases (an object of its own; the end's question comes after its first object
+// has gone). Refused or put off: Yes saves the address into Hall's U2, Far's records stay as they
+// were, and the program ends once.
 TEST_F(PlugInWindowBusy, TheLnsApplicationWhileTheSaveQuestionWaitsLeavesTheEditInItsChannel)
 {
     const struct {
@@ -299,12 +300,11 @@ TEST_F(PlugInWindowBusy, TheLnsApplicationWhileTheSaveQuestionWaitsLeavesTheEdit
             error = c.act(c.closeBox ? *plugIn : *during);
         });
         const int exitsBefore = exits;
-        if (c.closeBox) {
+        EndOnRelease = true;  // as a refused "Configure" leaves it
+        if (c.closeBox)
             w.close();
-        } else {
-            EndOnRelease = true;  // as a refused "Configure" leaves it
+        else
             plugIn->Release();
-        }
         QCoreApplication::sendPostedEvents();
         FlushDeletes();
         boxes.whileShown({});
