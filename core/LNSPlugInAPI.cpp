@@ -225,9 +225,10 @@ bool LNSPlugInAPI::Visible() const { return Window().IsVisible(); }
 
 void LNSPlugInAPI::SetVisible(bool visible)
 {
-    // In the middle of its work the window stays shown: the user takes part in that work (its
-    // boxes, its Status window), and a release that follows must not find it hidden and end it.
-    if (!visible && WindowWork::Running())
+    // In the middle of its work, or while one of its boxes waits, the window stays shown: the
+    // user takes part in that work (its boxes, its Status window), and a release that follows
+    // must not find it hidden and end it.
+    if (!visible && WindowWork::Busy())
         throw WindowBusyError();
     Window().SetVisible(visible);
 }

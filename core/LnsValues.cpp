@@ -106,6 +106,15 @@ bool WriteCpValue(const lns::LonMarkObject& object, const QString& formatName, c
         object.ConfigProperties().Item(formatName).SetValue(value);
         return true;
     } catch (const std::exception& e) {
+        QString device;
+        if (!propertyError) {
+            try {
+                device = object.OwnerDevice().Name();
+            } catch (const std::exception&) {
+            }
+        }
+        // The box may wait long: a save's snapshot of the network ends before it.
+        lns::EndReadTransaction(object);
         Beep();
         SetMousePointer(MousePointer::Default);
         if (propertyError) {
@@ -113,11 +122,6 @@ bool WriteCpValue(const lns::LonMarkObject& object, const QString& formatName, c
                        + QStringLiteral("\r\r") + QStringLiteral("The Oru Resource files, may not be current."),
                    MsgButtons::OK, QStringLiteral("Property error"));
         } else {
-            QString device;
-            try {
-                device = object.OwnerDevice().Name();
-            } catch (const std::exception&) {
-            }
             MsgBox(QStringLiteral("Unable to communicate with ") + device, MsgButtons::OK,
                    QStringLiteral("Communications error"));
         }

@@ -222,9 +222,10 @@ void DispatchCommand(int row, const lns::Object& object, int /*partCount*/)
 {
     if (object.IsNothing())
         throw PlugInError(PlugInErrorCode::ObjectNotFound);
-    // A command arriving while the window waits inside its work would load another channel under
-    // that work: the caller is told to try again.
-    if (WindowWork::Running())
+    // A command arriving while the window waits inside its work, or while one of its boxes waits
+    // for the user's answer, would load another channel under them: the caller is told to try
+    // again.
+    if (WindowWork::Busy())
         throw WindowBusyError();
     if (CurrentLnsCommandTarget() == nullptr)
         EnsureCommandTarget();

@@ -21,6 +21,6 @@ lns::LnsError PlugInError(PlugInErrorCode code, const QString& description)
 lns::LnsError WindowBusyError()
 {
     return PlugInError(PlugInErrorCode::CannotModify,
-                       QStringLiteral("The plug-in window is busy (loading, saving, downloading, importing or pinging). "
-                                      "Try again when it has finished."));
+                       QStringLiteral("The plug-in window is busy (loading, saving, downloading, importing, working with a "
+                                      "unit, or waiting for the user's answer). Try again when it has finished."));
 }

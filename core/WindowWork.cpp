@@ -1,5 +1,8 @@
 #include "core/WindowWork.h"
 
+#include "core/Globals.h"
+#include "platform/ui/ModalDialog.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -10,11 +13,18 @@ namespace {
 int running = 0;
 std::function<void()> waiting;
 
-// Runs the waiting action; work begun before the event loop came back here keeps it waiting.
+bool BoxWaits() { return IsPlugInMode() && ModalWait::Open(); }
+
+// Runs the waiting action; work begun before the event loop came back here keeps it waiting, a
+// box still open has it tried again once the box has closed.
 void RunWaiting()
 {
     if (running > 0 || !waiting)
         return;  // the end of that work queues it again
+    if (BoxWaits()) {
+        ModalWait::WhenClosed(RunWaiting);
+        return;
+    }
     const std::function<void()> action = std::exchange(waiting, nullptr);
     action();
 }
@@ -36,6 +46,8 @@ WindowWork::~WindowWork()
 }
 
 bool WindowWork::Running() { return running > 0; }
+
+bool WindowWork::Busy() { return Running() || BoxWaits(); }
 
 void WindowWork::AfterWork(std::function<void()> action)
 {

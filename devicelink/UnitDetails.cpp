@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/LnsRecords.h"
 #include "core/LnsValues.h"
+#include "core/WindowWork.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDetailedCompare.h"
 #include "devicelink/SyncPictures.h"
@@ -42,6 +43,28 @@ void SerialError(const QString& text)
     MsgBox(text, MsgButtons::OK, QStringLiteral("Error!"));
     CloseSerialPort();
 }
+
+// The member View Details works on, found again after each of its boxes and waits: by the
+// channel it started on and the member's name, not by a reference into the member table.
+struct InspectedMember {
+    QString channel;
+    int index = 0;
+    QString name;
+
+    // True when the member is still where View Details started; otherwise says so in a box.
+    bool Found() const
+    {
+        if (CurrentChannel.Name == channel && index <= CurrentChannel.MemberCount && Member(index).Name == name)
+            return true;
+        CloseSerialPort();
+        SetMousePointer(MousePointer::Default);
+        Beep();
+        MsgBox(QStringLiteral("The channel '") + channel + QStringLiteral("' or its member '") + name +
+                   QStringLiteral("' changed while View Details ran. View Details stopped; nothing was shown."),
+               MsgButtons::OK, QStringLiteral("Can Not View Details"));
+        return false;
+    }
+};
 
 // ---- the LNS road ------------------------------------------------------------------------------
 
@@ -115,7 +138,7 @@ bool AskLnsError()
 
 // Reads the unit into CfgImage and its version text into `product`. False when View Details
 // ended on the way (the user, or a failure that has been reported).
-bool ReadOverSerial(const MemberRecord& member, QString& product)
+bool ReadOverSerial(const QString& memberName, QString& product)
 {
     fComm& link = fComm::Instance();
     if (link.SerialSetup() == 0) {
@@ -123,7 +146,7 @@ bool ReadOverSerial(const MemberRecord& member, QString& product)
         return false;
     }
     if (!ManufactureMode) {
-        const MsgResult r = MsgBox(QStringLiteral("Connect COM%1: to ").arg(ComPortNumber) + member.Name, MsgButtons::OKCancel,
+        const MsgResult r = MsgBox(QStringLiteral("Connect COM%1: to ").arg(ComPortNumber) + memberName, MsgButtons::OKCancel,
                                    QStringLiteral("Serial Port"));
         if (r == MsgResult::Cancel) {
             CloseSerialPort();
@@ -365,51 +388,50 @@ void RunViewDetails()
         Beep();  // no member under the grid's current row
         return;
     }
+    const WindowWork work;  // its boxes and the serial exchange let events run
+    const InspectedMember inspected{CurrentChannel.Name, k, Member(k).Name};
     SetMousePointer(MousePointer::Hourglass);
-    MemberRecord& member = Member(k);
     QString product;
 
     if (IsPlugInMode()) {
         // Any LNS failure on the way, or while the window is filled, offers the serial road.
-        const std::int16_t stored = member.DownLoaded;
+        const std::int16_t stored = Member(k).DownLoaded;
         try {
-            switch (ReadOverLns(member, product)) {
-            case LnsOutcome::Ended:
+            const LnsOutcome outcome = ReadOverLns(Member(k), product);
+            if (outcome == LnsOutcome::Ended || !inspected.Found())
                 return;
-            case LnsOutcome::Read:
+            if (outcome == LnsOutcome::Read) {
                 FillComparison(k, product);
                 return;
-            case LnsOutcome::UseSerial:
-                break;
             }
         } catch (const std::exception&) {
-            member.DownLoaded = stored;
+            Member(k).DownLoaded = stored;
             SetMousePointer(MousePointer::Default);
-            if (!AskLnsError())
+            if (!AskLnsError() || !inspected.Found())
                 return;
             SetMousePointer(MousePointer::Hourglass);
         }
         product.clear();
-        if (!ReadOverSerial(member, product))
+        if (!ReadOverSerial(inspected.name, product) || !inspected.Found())
             return;
         try {
             FillComparison(k, product);
         } catch (const std::exception& e) {
             // A second failure: reported once, and View Details ends with the member as it was.
-            member.DownLoaded = stored;
+            Member(k).DownLoaded = stored;
             if (fDetailedCompare::isLoaded())
                 fDetailedCompare::instance().hide();
             CloseSerialPort();
             SetMousePointer(MousePointer::Default);
             Beep();
-            MsgBox(QStringLiteral("The details of ") + member.Name + QStringLiteral(" could not be shown:\r\r") +
+            MsgBox(QStringLiteral("The details of ") + inspected.name + QStringLiteral(" could not be shown:\r\r") +
                        QString::fromStdString(e.what()),
                    MsgButtons::OK, QStringLiteral("LNS Error"));
         }
         return;
     }
 
-    if (!ReadOverSerial(member, product))
+    if (!ReadOverSerial(inspected.name, product) || !inspected.Found())
         return;
     FillComparison(k, product);
 }

@@ -729,6 +729,7 @@ bool WriteLnsConfig(const lns::AppDevice& device, bool cfgValid, lns::LonMarkObj
                     break;
             }
         } catch (const lns::LnsError& e) {
+            lns::EndReadTransaction(object);  // the box may wait long: a save's snapshot ends before it
             Beep();
             SetMousePointer(MousePointer::Default);
             MsgBox(QStringLiteral("Configuration Property: ") + CpNameTargetList + QStringLiteral("\r\r") + e.Description()

@@ -1,6 +1,7 @@
 #include "devicelink/fFlash.h"
 
 #include "core/CRegistry.h"
+#include "core/WindowWork.h"
 #include "devicelink/PyrolinkBinding.h"
 #include "devicelink/SingleWindow.h"
 #include "devicelink/fDllStatus.h"
@@ -154,6 +155,7 @@ void fFlash::FlashButton_Click()
     ui->FlashButton->setEnabled(false);
     const PyrolinkExports* pyrolink = BindPyrolink(this);
     if (pyrolink) {
+        const WindowWork work;  // the load's polls let events run; the window must outlive them
         loadRunning_ = true;
         runLoad(*pyrolink);
         loadRunning_ = false;

@@ -55,7 +55,7 @@ bool ending = false;  // EndPlugIn is running
 const QString DownloadRunningTitle = QStringLiteral("Download Running");
 const QString WindowBusyTitle = QStringLiteral("Window Busy");
 const QString WindowBusyText =
-    QStringLiteral("The window is busy loading, saving or importing a channel, or pinging a unit. Let it finish, then ");
+    QStringLiteral("The window is busy loading, saving or importing a channel, or working with a unit. Let it finish, then ");
 
 // Why the window cannot close now: the work running in it, as the box says it; nothing when it
 // can. A download or a flash load holds the serial port and writes into a unit; the window's
@@ -403,10 +403,15 @@ void fMainAlone::EndPlugIn()
 {
     if (ending)
         return;  // the window's unload, reached from step 6 below
-    if (WindowWork::Running()) {
-        // A release or a refusal arriving inside the window's work: the window and LNS are
-        // closed once that work is over, not under its functions.
-        WindowWork::AfterWork(&fMainAlone::EndPlugIn);
+    if (WindowWork::Busy()) {
+        // A release or a refusal arriving inside the window's work or while one of its boxes
+        // waits: the window and LNS are closed once these are over, not under their functions,
+        // and only if the end is still due then. The window's own close ends it whatever came.
+        const bool closing = instance_ && instance_->unloading_;
+        WindowWork::AfterWork([closing] {
+            if (closing || ReleaseEndStillDue())
+                EndPlugIn();
+        });
         return;
     }
     ending = true;
@@ -435,6 +440,16 @@ void fMainAlone::EndPlugIn()
     ending = false;
     // 7. End the process.
     exitHook()();
+}
+
+// Meanwhile an LNS application may have created a new object, or the window may have been shown
+// again: the end is due as the release decides it, now. A window on its way out (its close runs)
+// ends the plug-in by itself.
+bool fMainAlone::ReleaseEndStillDue()
+{
+    if (!instance_ || instance_->unloading_ || InstanceCount != 0)
+        return false;
+    return !instance_->isVisible() || EndOnRelease;
 }
 
 void fMainAlone::AskToSaveBeforeEnd()

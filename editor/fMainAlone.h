@@ -221,6 +221,8 @@ private:
     // The process is ending: the save question of a visible window with unsaved edits, asked
     // while LNS is still open. The process ends whatever the answer; the unload asks no more.
     void AskToSaveBeforeEnd();
+    // An end put off while the window was busy, decided again when it comes due.
+    static bool ReleaseEndStillDue();
 
     // Channel-wide controls.
     void ConnectChannelWideControls();

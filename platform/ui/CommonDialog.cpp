@@ -1,5 +1,7 @@
 #include "platform/ui/CommonDialog.h"
 
+#include "platform/ui/ModalDialog.h"
+
 #include <QFileDialog>
 
 namespace {
@@ -29,6 +31,7 @@ QString CommonDialog::QtFilter(const QString& filter)
 
 bool CommonDialog::ShowSave()
 {
+    const ModalWait wait;
     const CommonDialogRequest request{true, DialogTitle, FileName, Filter};
     std::optional<QString> chosen;
     if (activeResponder) {
@@ -52,6 +55,7 @@ bool CommonDialog::ShowSave()
 
 bool CommonDialog::ShowOpen()
 {
+    const ModalWait wait;
     const CommonDialogRequest request{false, DialogTitle, FileName, Filter};
     std::optional<QString> chosen;
     if (activeResponder) {
@@ -83,9 +87,17 @@ CommonDialogResponder& CommonDialogResponder::answer(const QString& fileName)
     return *this;
 }
 
+CommonDialogResponder& CommonDialogResponder::whileShown(std::function<void(const CommonDialogRequest&)> action)
+{
+    whileShown_ = std::move(action);
+    return *this;
+}
+
 std::optional<QString> CommonDialogResponder::respond(const CommonDialogRequest& request)
 {
     requests_.append(request);
+    if (whileShown_)
+        whileShown_(requests_.back());
     if (script_.empty())
         return std::nullopt;
     QString answer = script_.front();

@@ -4,7 +4,8 @@
 // desktop's file dialog on request. Never visible itself.
 //
 // Tests answer the dialog without showing it: while a CommonDialogResponder lives, every
-// request is recorded and answered from its script (a file name, or an empty text for Cancel).
+// request is recorded and answered from its script (a file name, or an empty text for Cancel);
+// an action can run while a dialog is "shown".
 
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class CommonDialog : public QWidget {
@@ -57,6 +59,9 @@ public:
 
     // Queue the answer to the next dialog: a file name, or an empty text for Cancel.
     CommonDialogResponder& answer(const QString& fileName);
+    // Runs `action` for every dialog as it is shown, before it is answered: what happens elsewhere
+    // while the user picks a file.
+    CommonDialogResponder& whileShown(std::function<void(const CommonDialogRequest&)> action);
     const QList<CommonDialogRequest>& requests() const { return requests_; }
 
 private:
@@ -64,5 +69,6 @@ private:
     std::optional<QString> respond(const CommonDialogRequest& request);
     CommonDialogResponder* outer_ = nullptr;
     std::deque<QString> script_;
+    std::function<void(const CommonDialogRequest&)> whileShown_;
     QList<CommonDialogRequest> requests_;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/MsgBox.h"
 
 #include "platform/ui/Environment.h"
+#include "platform/ui/ModalDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -65,6 +66,7 @@ MsgResult MsgBox(const QString& text, MsgButtons buttons, const QString& title, 
                  QWidget* owner)
 {
     const QString shownTitle = title.isEmpty() ? DefaultMsgTitle : title;
+    const ModalWait wait;  // a scripted answer too: what runs while the box is shown sees it open
 
     if (activeResponder) {
         activeResponder->boxes_.append({shownTitle, text, buttons, icon, owner});

@@ -2,12 +2,14 @@
 // library's message boxes shown on the GUI thread, and whole loads against the simulated unit.
 
 #include "devicelink/PyrolinkBinding.h"
+#include "core/LNSPlugInAPI.h"
 #include "devicelink/fDllStatus.h"
 #include "devicelink/fFlash.h"
 #include "core/Globals.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
+#include "tests/editor/LnsNetworkFixture.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TestPaths.h"
 
@@ -37,12 +39,6 @@
 #include <utility>
 #include <vector>
 
-
-// Failures show texts as text.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -500,7 +496,8 @@ TEST_F(FlashLoadTest, UnloadDuringALoadWaitsForTheLoadToEnd)
 
 // File > Exit and the close box of the main window while a load runs: each refused with a box
 // saying to let the load finish or cancel it, so that no process goes on with nothing on screen;
-// once the load has ended (cancelled here) the window closes and the program ends.
+// the LNS application's hiding of the window is refused too, and its release leaves the window
+// to the user. Once the load has ended (cancelled here) the window closes and the program ends.
 TEST_F(FlashLoadTest, ExitDuringALoadIsRefusedUntilTheLoadHasEnded)
 {
     const QString script = makeLongLoadScript(randomImage(0x20000));
@@ -509,16 +506,22 @@ TEST_F(FlashLoadTest, ExitDuringALoadIsRefusedUntilTheLoadHasEnded)
     int exits = 0;
     const auto previousExit = fMainAlone::SetExitHook([&exits] { ++exits; });
     AppStartMode = 1;  // plug-in mode: the window loads without a project directory
+    MainWindowAsPlugIn host;
+    SetPlugInWindowHost([&host]() -> PlugInWindow& { return host; });
     fMainAlone& w = fMainAlone::instance();
     w.show();
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
 
     bool closed = false;
     bool cancelled = false;
+    int hidingError = -1;
     runLoad(script, [&](LoadWatch& watch) {
         if (!closed) {
             closed = true;
             w.menuAction("MenuExit")->trigger();
             w.close();
+            hidingError = ErrorOf([&] { plugIn->SetVisible(false); });
+            plugIn->Release();
         }
         if (!cancelled && !watch.progress.isEmpty() && watch.progress.back() >= 10) {
             cancelled = true;
@@ -531,6 +534,8 @@ TEST_F(FlashLoadTest, ExitDuringALoadIsRefusedUntilTheLoadHasEnded)
         if (box.title == QStringLiteral("Flash Load Running"))
             refusals << box.text;
     EXPECT_EQ(refusals, QStringList(2, QStringLiteral("A flash load is running. Let it finish, or cancel it, then close the window.")));
+    EXPECT_EQ(hidingError, 20006);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(exits, 0);
     ASSERT_TRUE(fMainAlone::isLoaded());
     EXPECT_TRUE(w.isVisible());
@@ -538,6 +543,7 @@ TEST_F(FlashLoadTest, ExitDuringALoadIsRefusedUntilTheLoadHasEnded)
     EXPECT_TRUE(w.close());
     EXPECT_EQ(exits, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetPlugInWindowHost({});
     fMainAlone::SetExitHook(previousExit);
     AppStartMode = 0;
 }

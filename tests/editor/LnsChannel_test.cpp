@@ -516,6 +516,37 @@ TEST_F(LnsChannel, NumbersInMemberRecordsSaturateOrAreRefused)
     }
 }
 
+// Another program's checkpoint of the network's log, tried while each box waits for the user:
+// the titles of the boxes under which it could not go through (a snapshot of the network held).
+class CheckpointsWhileBoxesWait {
+public:
+    CheckpointsWhileBoxesWait(MsgBoxResponder& boxes, const QString& database) : boxes_(boxes)
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Connection);
+        other.setDatabaseName(database);
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        EXPECT_TRUE(other.open());
+        boxes.whileShown([this](const MsgBoxRecord& box) {
+            QSqlQuery q(QSqlDatabase::database(Connection, false));
+            if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() || q.value(0).toInt() != 0)
+                blocked << box.title;
+        });
+    }
+    ~CheckpointsWhileBoxesWait()
+    {
+        boxes_.whileShown({});
+        QSqlDatabase::removeDatabase(Connection);
+    }
+    CheckpointsWhileBoxesWait(const CheckpointsWhileBoxesWait&) = delete;
+    CheckpointsWhileBoxesWait& operator=(const CheckpointsWhileBoxesWait&) = delete;
+
+    QStringList blocked;
+
+private:
+    static inline const QString Connection = QStringLiteral("checkpoint");
+    MsgBoxResponder& boxes_;
+};
+
 // While a box of the load waits for the user, the load holds no snapshot of the network: another
 // program's checkpoint of the network's log goes through meanwhile.
 TEST_F(LnsChannel, NoBoxOfTheLoadKeepsAnotherProgramFromACheckpoint)
@@ -524,25 +555,39 @@ TEST_F(LnsChannel, NoBoxOfTheLoadKeepsAnotherProgramFromACheckpoint)
                                  {Router("R1", "Backbone", "Far", "0A0000000001", "U1")}));
     QStringList blocked;
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("checkpoint"));
-        other.setDatabaseName(net->folder() + QStringLiteral("/Test.db"));
-        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        ASSERT_TRUE(other.open());
-        boxes.whileShown([&](const MsgBoxRecord& box) {
-            QSqlQuery q(other);
-            if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) || !q.next() || q.value(0).toInt() != 0)
-                blocked << box.title;
-        });
+        CheckpointsWhileBoxesWait checkpoints(boxes, net->folder() + QStringLiteral("/Test.db"));
         int n = 0;
         for (const char* channel : {"Empty", "Backbone", "Hall"}) {
             // A change of another program's, so that the log holds what a checkpoint moves.
             net->device("N1").Extensions().Add(QStringLiteral("NOTE_%1").arg(++n));
             configure(w, channel);
         }
-        boxes.whileShown({});
+        blocked = checkpoints.blocked;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("checkpoint"));
     EXPECT_EQ(boxes.boxes().size(), 3);
+    EXPECT_TRUE(blocked.isEmpty()) << blocked.join(", ").toStdString();
+}
+
+// A save whose property write into a unit fails (the unit, not commissioned yet, does not answer):
+// its "Communications error" box waits with no snapshot of the network held.
+TEST_F(LnsChannel, TheSavesCommunicationsErrorBoxKeepsNoSnapshotOfTheNetwork)
+{
+    QJsonObject mute = Unit("U2", "0.10.158.1.2.4", false);
+    mute["reachable"] = false;
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3", false), mute, Unit("N1", "0.10.158.1.2.9", true, "Backbone")}));
+    configure(w, "Hall");
+    TypeIntoCell(w, 2, ColHost, QStringLiteral("10.0.0.2\r"));
+    boxes.clear();
+    QStringList blocked;
+    {
+        CheckpointsWhileBoxesWait checkpoints(boxes, net->folder() + QStringLiteral("/Test.db"));
+        net->device("N1").Extensions().Add(QStringLiteral("NOTE_1"));  // for the checkpoint to move
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        blocked = checkpoints.blocked;
+    }
+    ASSERT_FALSE(boxes.boxes().isEmpty());
+    EXPECT_EQ(boxes.boxes()[0].title, "Communications error");
+    EXPECT_EQ(boxes.boxes()[0].text, "Unable to communicate with U2");
     EXPECT_TRUE(blocked.isEmpty()) << blocked.join(", ").toStdString();
 }
 

@@ -109,6 +109,16 @@ QStringList Texts(const QJsonValue& v)
     return texts;
 }
 
+int ErrorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const lns::LnsError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
 void LnsChannel::TearDown()
 {
     MainWindowFixture::TearDown();

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
 #include <memory>
 
 // Of the address-control test support: keys typed into the focus widget, a combo entry picked
@@ -50,6 +51,9 @@ QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString&
 // The device `name` of a dump.
 QJsonObject DumpedDevice(const QJsonObject& dump, const QString& name);
 QStringList Texts(const QJsonValue& v);
+
+// The number of the LNS or plug-in error a call raises; 0 when it raises none.
+int ErrorOf(const std::function<void()>& call);
 
 // The main window as the plug-in class reaches it: shown and hidden by the LNS application, ended
 // when it lets go.

@@ -13,6 +13,7 @@
 #include "core/PlugInErrors.h"
 #include "devicelink/RouterMap.h"
 #include "platform/ui/FlexGrid.h"
+#include "tests/editor/MemberPopup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,26 +60,20 @@ private:
     QTimer poll_;
 };
 
-// The number of the plug-in error a call raises; 0 when it raises none.
-int ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const lns::LnsError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
 class PlugInWindowBusy : public LnsChannel {
 protected:
     void SetUp() override
     {
         LnsChannel::SetUp();
         SetPlugInWindowHost([this]() -> PlugInWindow& { return host; });
+        // A plug-in object created by the test takes the test network's object server.
+        SetObjectServerHost([this] { return net ? &net->server() : nullptr; });
     }
     void TearDown() override
     {
+        boxes.whileShown({});
+        fileDialogs.whileShown({});
+        SetObjectServerHost({});
         SetPlugInWindowHost({});
         EndOnRelease = false;
         LnsChannel::TearDown();
@@ -125,7 +121,7 @@ TEST_F(PlugInWindowBusy, ClosingDuringALoadIsRefusedAndTheLoadEnds)
         expectHallLoaded(w);
         ASSERT_EQ(boxes.boxes().size(), 1);
         EXPECT_EQ(boxes.boxes()[0].title, "Window Busy");
-        EXPECT_EQ(boxes.boxes()[0].text, "The window is busy loading, saving or importing a channel, or pinging a unit. "
+        EXPECT_EQ(boxes.boxes()[0].text, "The window is busy loading, saving or importing a channel, or working with a unit. "
                                          "Let it finish, then close the window.");
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(exits, 0);
@@ -213,7 +209,7 @@ TEST_F(PlugInWindowBusy, AChannelChangeDuringALoadIsRefusedAndTheLoadEnds)
         EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
         ASSERT_EQ(boxes.boxes().size(), 1);
         EXPECT_EQ(boxes.boxes()[0].title, "Window Busy");
-        EXPECT_EQ(boxes.boxes()[0].text, "The window is busy loading, saving or importing a channel, or pinging a unit. "
+        EXPECT_EQ(boxes.boxes()[0].text, "The window is busy loading, saving or importing a channel, or working with a unit. "
                                          "Let it finish, then try again.");
     }
     plugIn->Release();
@@ -242,4 +238,153 @@ TEST_F(PlugInWindowBusy, AnEditLeftOpenStaysOutOfTheChannelAConfigureLoads)
     QTest::mouseClick(w.bSave(), Qt::LeftButton);
     EXPECT_NE(Texts(Records(dump(), "devices", "F1").value("ORU_ETHER_PARAMETERS")).value(0), "10 . 99 . 99 . 99");
     plugIn->Release();
+}
+
+namespace {
+
+// Units that are not commissioned, in Hall and in Far.
+QJsonObject NotCommissioned()
+{
+    return Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false),
+                    Unit("F1", "0.10.158.1.3.1", false, "Far")});
+}
+
+}  // namespace
+
+// A host address typed into Hall's U2, then the save question: of the close box, or of the end
+// that the release of the last object brings (a refused Configure left EndOnRelease set, so that
+// a release ends the shown window). While it waits, the LNS application configures Far, or hides
+// the window and releases (an object of its own; the end's question comes after its first object
+// has gone). Refused or put off: Yes saves the address into Hall's U2, Far's records stay as they
+// were, and the program ends once.
+TEST_F(PlugInWindowBusy, TheLnsApplicationWhileTheSaveQuestionWaitsLeavesTheEditInItsChannel)
+{
+    const struct {
+        const char* what;
+        bool closeBox;                          // else the release's end asks
+        std::function<int(LNSPlugInAPI&)> act;  // the error of its first call
+    } cases[] = {
+        {"close box; Configure of Far", true, [](LNSPlugInAPI& p) { return ErrorOf([&] { configureOverBus(p, "Far"); }); }},
+        {"close box; Visible false, then Release", true,
+         [](LNSPlugInAPI& p) {
+             const int error = ErrorOf([&] { p.SetVisible(false); });
+             p.Release();
+             return error;
+         }},
+        {"the end's question; Configure of Far", false,
+         [](LNSPlugInAPI& p) { return ErrorOf([&] { configureOverBus(p, "Far"); }); }},
+        {"the end's question; Visible false, then Release", false,
+         [](LNSPlugInAPI& p) {
+             const int error = ErrorOf([&] { p.SetVisible(false); });
+             p.Release();
+             return error;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fMainAlone& w = open(NotCommissioned());
+        auto plugIn = std::make_unique<LNSPlugInAPI>();
+        configureOverBus(*plugIn, "Hall");
+        TypeIntoCell(w, 2, ColHost, QStringLiteral("10.99.99.99\r"));
+        ASSERT_EQ(CurrentChannel.Changed, 1);
+        const QJsonObject farBefore = DumpedDevice(dump(), "F1");
+        boxes.clear();
+        boxes.answer(MsgResult::Yes);
+        std::unique_ptr<LNSPlugInAPI> during;  // the object the LNS application calls through meanwhile
+        int error = -1;
+        boxes.whileShown([&](const MsgBoxRecord& box) {
+            if (box.title != "Update" || error >= 0)
+                return;
+            if (!c.closeBox)
+                during = std::make_unique<LNSPlugInAPI>();
+            error = c.act(c.closeBox ? *plugIn : *during);
+        });
+        const int exitsBefore = exits;
+        EndOnRelease = true;  // as a refused "Configure" leaves it
+        if (c.closeBox)
+            w.close();
+        else
+            plugIn->Release();
+        QCoreApplication::sendPostedEvents();
+        FlushDeletes();
+        boxes.whileShown({});
+
+        EXPECT_EQ(error, 20006);
+        ASSERT_FALSE(boxes.boxes().isEmpty());
+        EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Hall");
+        EXPECT_EQ(boxes.boxes().size(), 1) << boxes.boxes().back().text.toStdString();
+        EXPECT_EQ(exits, exitsBefore + 1);
+        EXPECT_FALSE(fMainAlone::isLoaded());
+        const QJsonObject d = dump();
+        EXPECT_EQ(Texts(Records(d, "devices", "U2").value("ORU_ETHER_PARAMETERS")).value(0), "10 . 99 . 99 . 99");
+        EXPECT_EQ(DumpedDevice(d, "F1"), farBefore);
+        for (auto* object : {plugIn.get(), during.get()})
+            if (object)
+                object->Release();
+        EndOnRelease = false;
+    }
+}
+
+// View Details of a unit that is not commissioned: while its "No Neuron ID" question waits, the
+// LNS application configures Far, hides the window and releases its object. Refused or left to
+// the user: the question is answered on Hall's U2, and the window stays.
+TEST_F(PlugInWindowBusy, TheLnsApplicationWhileViewDetailsAsksIsRefused)
+{
+    fMainAlone& w = open(NotCommissioned());
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
+    configureOverBus(*plugIn, "Hall");
+    std::vector<int> errors;
+    boxes.whileShown([&](const MsgBoxRecord& box) {
+        if (box.title != "No Neuron ID" || !errors.empty())
+            return;
+        errors = {ErrorOf([&] { configureOverBus(*plugIn, "Far"); }), ErrorOf([&] { plugIn->SetVisible(false); })};
+        plugIn->Release();
+    });
+    boxes.answer(MsgResult::No);
+    ChooseMemberCommand(w, 2, "MenuSDetails");
+    QCoreApplication::sendPostedEvents();
+    FlushDeletes();
+
+    EXPECT_EQ(errors, (std::vector<int>{20006, 20006}));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "No Neuron ID");
+    ASSERT_TRUE(fMainAlone::isLoaded());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
+    EXPECT_EQ(w.fg()->TextMatrix(2, 0), "U2");
+}
+
+// A refused Configure leaves the release to end the plug-in although the window shows. The LNS
+// application releases its object while the import's file dialog is open; before the dialog
+// closes, a new client creates an object, opens the network and finds the window shown. The end
+// the release brought is decided again once the dialog has closed: the new object holds the
+// plug-in, so the program goes on and the object configures a channel.
+TEST_F(PlugInWindowBusy, AnEndPutOffByADialogSparesAnObjectCreatedMeanwhile)
+{
+    fMainAlone& w = open(NotCommissioned());
+    auto plugIn = std::make_unique<LNSPlugInAPI>();
+    configureOverBus(*plugIn, "Hall");
+    configureOverBus(*plugIn, "Empty");
+    ASSERT_TRUE(EndOnRelease);
+    std::unique_ptr<LNSPlugInAPI> next;
+    bool shown = false;
+    fileDialogs.whileShown([&](const CommonDialogRequest&) {
+        plugIn->Release();
+        next = std::make_unique<LNSPlugInAPI>();
+        next->SetNetworkName(QStringLiteral("Test"));
+        shown = next->Visible();
+    });
+    w.menuAction("MenuImport")->trigger();  // the dialog is cancelled
+    QCoreApplication::sendPostedEvents();
+    FlushDeletes();
+
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(exits, 0);
+    ASSERT_TRUE(fMainAlone::isLoaded());
+    EXPECT_FALSE(LnsSystem.IsNothing());
+    EXPECT_EQ(ErrorOf([&] { configureOverBus(*next, "Far"); }), 0);
+    EXPECT_EQ(CurrentChannel.Name, "Far");
+    next->Release();
 }
