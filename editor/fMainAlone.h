@@ -87,17 +87,18 @@ public:
     QMenu* MenuPopup() const;
     QAction* menuAction(const char* name) const;  // a menu item by its name ("MenuSWink", ...)
 
-    // Every command that changes the open channel or its member table asks this first. While a
-    // download runs (it writes its result into the member it downloads) the command is refused
-    // with a box saying so: false. Otherwise CloseCellEditor, and true.
+    // Every command that changes the open channel or its member table, or uses the serial port
+    // (View Details, Ping, the flash loader, the port choice), asks this first. While a download
+    // runs (it holds the port and writes its result into the member it downloads) the command is
+    // refused with a box saying so: false. Otherwise CloseCellEditor, and true.
     bool BeginChannelChange();
     // Every command that reads, saves, prints or leaves the channel runs this first (a Configure's
     // load too): an open cell editor of the member grid is closed as leaving its cell closes it (a
     // valid entry stored into its member, an invalid one explained and dropped), so that the
     // command sees what is shown.
     void CloseCellEditor();
-    // Another channel is not loaded under the window's running work (a load waiting for a
-    // router, a save, an import, a ping: see WindowWork): a box saying so, and true.
+    // Another channel is not loaded under the window's running work (see WindowWork): a box
+    // saying so, and true.
     bool RefuseWhileWorkRuns();
 
     // ---- channel files in the project directory (ProjectChannels.cpp) ----
