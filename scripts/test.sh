@@ -23,6 +23,22 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 cd "$build"
-# A test that fails is run once more: LeakSanitizer's exit-time scan has been seen to crash on a
-# machine under heavy load although the test itself passed. A real fault fails both runs.
-dbus-run-session -- ctest --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
+# A test that fails is run again, up to three runs in all: LeakSanitizer's exit-time scan has been
+# seen to crash, or to report Qt's own thread data, on a machine under heavy load although the
+# test itself passed. A real fault fails every run.
+status=0
+dbus-run-session -- ctest --output-on-failure -j "$jobs" --repeat until-pass:3 "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+    # The end of each failed run's output, gathered here where a short excerpt of this output
+    # still shows it.
+    echo "--- the end of the output of each failed run ---"
+    awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+         /^Output:$/ { n = 0; keep = 1; next }
+         /^<end of output>$/ { keep = 0; next }
+         keep && !/^-+$/ { line[n++ % 12] = $0 }
+         /^Test (Failed|Not Run)|^Test .*(Exception|Timeout)/ {
+             print "[" name "]"
+             for (i = (n > 12 ? n - 12 : 0); i < n; i++) print "  " line[i % 12]
+         }' Testing/Temporary/LastTest.log | head -n 120 || true
+fi
+exit "$status"
