@@ -349,9 +349,14 @@ void MemberGridEditing::HideEditor()
 
 void MemberGridEditing::Editor_TabClick(qint16 bestFit)
 {
+    // The editors check their entry before they raise TabClick, except the mask's drop-down:
+    // "Global" taken there with Tab or Enter is reported by the check as the focus leaves, and
+    // moving on is such a leaving. A refusal keeps the focus in the editor.
+    QWidget* editor = activeEditor;
+    if (editor && editor == ipSubCombo && !EditorEntryValid(editor))
+        return;
     // The focus moves first (the entry has been validated: no second validation), then the editor
     // goes; hiding it while it held the focus would pass the focus on by itself.
-    QWidget* editor = activeEditor;
     activeEditor = nullptr;
     QWidget* next = ControlAt(&frm, bestFit);
     if (!next || Contains(editor, next))

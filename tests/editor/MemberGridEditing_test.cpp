@@ -215,6 +215,46 @@ TEST_F(GridEditing, EveryEditorColumnStoresItsFieldAndPaintsItsCell)
     EXPECT_EQ(w.IpSubCombo()->property("IpGlobal").toString(), QStringLiteral("255 . 255 . 255 . 0"));
 }
 
+// "Global" taken on the mask's drop-down with Tab or Enter, its list closed again, is stored into
+// the member and saved as a pick from the list is.
+TEST_F(GridEditing, GlobalTakenWithTabOrEnterOnTheMasksDropDownIsStoredAndSaved)
+{
+    constexpr int ColMask = 2;
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(key);
+        fMainAlone& w = open(2);
+        select(w, 2, ColMask);
+        TypeKeys(QStringLiteral("2552550.0\r"));  // a field of three digits moves on by itself
+        ASSERT_EQ(CurrentChannel.Members[2].SubnetMask, MakeIp(255, 255, 0, 0));
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        ASSERT_EQ(CurrentChannel.Changed, 0);
+
+        select(w, 2, ColMask);
+        QTest::keyClick(&grid(w), Qt::Key_F2);
+        ASSERT_TRUE(w.IpSubCombo()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);  // the list opens
+        auto* list = w.IpSubCombo()->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->view()->isVisible());
+        QTest::keyClick(list->view(), Qt::Key_Escape);  // and closes again, nothing picked
+        ASSERT_FALSE(list->view()->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        QTest::keyClick(list, key);
+
+        EXPECT_FALSE(w.IpSubCombo()->isVisible());
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_EQ(CurrentChannel.Members[2].SubnetMask, MakeIp(255, 255, 255, 0));
+        EXPECT_EQ(grid(w).TextMatrix(2, ColMask), QStringLiteral("GLOBAL"));
+        EXPECT_EQ(CurrentChannel.Changed, 1);
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        QFile file(channelPath(QStringLiteral("Chan")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("MemberIPMask:255 . 255 . 255 . 0,2"))) << qPrintable(text);
+        EXPECT_FALSE(text.contains(QStringLiteral("255 . 255 . 0 . 0"))) << qPrintable(text);
+    }
+}
+
 TEST_F(GridEditing, AnInvalidOrDuplicateAddressKeepsTheFocusInTheEditorAndStoresNothing)
 {
     struct Case {
