@@ -363,10 +363,9 @@ bool ApplyLines(ChannelRecord& channel, const QStringList& lines, const QString&
 }
 
 // The central site names its member as member names are compared; it takes the member's own
-// spelling, which the rest of the program matches exactly. A site stored with final blanks reads
-// back without them and so still finds its member. Older files can hold members whose names
-// differ only by case or blanks: the member of the site's exact spelling is the site, else the
-// first whose name differs only by blanks around it, else the first in another case.
+// spelling, which the rest of the program matches exactly. Older files can hold members whose
+// names differ only by case or blanks: the member of the site's exact spelling is the site, else
+// the first whose name differs only by blanks around it, else the first in another case.
 void MatchCentralSite(ChannelRecord& channel)
 {
     if (SameMemberName(channel.CentralMember, NoCentralMember)) {
@@ -621,6 +620,10 @@ QString ChannelLineValue(const QString& line, LineKind kind)
     const qsizetype semicolon = value.indexOf(QChar(u';'));
     if (semicolon >= 0)
         value.truncate(semicolon);
+    // The central site names a member by its exact spelling, final blanks included: "M1 " and
+    // "M1" can be two members, and the site must come back to the one it was saved with.
+    if (kind == LineKind::CentralMember)
+        return value;
     return WithoutFinalBlanks(value);
 }
 

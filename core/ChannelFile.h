@@ -87,7 +87,8 @@ enum class LineKind : int {
 LineKind ChannelLineKind(const QString& line);
 
 // The value of a line of the given kind: from the kind's fixed column up to the end of the line
-// or the first ";", trailing blanks removed. "" for kind 0.
+// or the first ";", trailing blanks removed but from the central site, which keeps the spelling
+// of the member it names. "" for kind 0.
 QString ChannelLineValue(const QString& line, LineKind kind);
 
 // The characters before the first ","; the whole text when there is none.

@@ -229,6 +229,7 @@ TEST(ChannelFile, LineKindsAndValues)
         {"IPMode:2", LineKind::IpMode, "2"},
         {"Multicast:224 . 0 . 1 . 16;group", LineKind::Multicast, "224 . 0 . 1 . 16"},
         {"CentralMember:<none>", LineKind::CentralMember, "<none>"},
+        {"CentralMember:M1 ;x", LineKind::CentralMember, "M1 "},  // the site keeps its final blank
         {"Member:  Pump ,4  ", LineKind::Member, "  Pump ,4"},  // leading blanks stay
         {"MemberIP:1 . 2 . 3 . 4,4", LineKind::MemberIp, "1 . 2 . 3 . 4,4"},
         {"MemberIPMask:255 . 0 . 0 . 0,4", LineKind::MemberIpMask, "255 . 0 . 0 . 0,4"},
@@ -436,6 +437,8 @@ TEST(ChannelFile, CentralSiteGoesToTheMemberOfTheClosestSpelling)
     } cases[] = {
         {"exact before another case", "m1", "M1", "m1", "m1"},
         {"exact before a blank", "M1", "M1 ", "M1", "M1"},
+        {"exact with a final blank before none", "M1 ", "M1", "M1 ", "M1 "},
+        {"exact with a final blank before one without", "M1 ", "M1 ", "M1", "M1 "},
         {"exact before a leading blank", "M1", " M1", "M1", "M1"},
         {"a blank before another case", "M1", "m1", "M1 ", "M1 "},
         {"a leading blank before another case", "M1", "m1", " M1", " M1"},
