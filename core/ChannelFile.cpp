@@ -435,7 +435,7 @@ bool SaveChannelFile(const QString& path)
     return true;
 }
 
-bool LoadChannelFile(const QString& path)
+bool LoadChannelFile(const QString& path, ChannelNameFrom nameFrom)
 {
     ChannelView* view = CurrentView();
     ViewBusy = true;
@@ -456,9 +456,14 @@ bool LoadChannelFile(const QString& path)
     ClearMemberTable(loaded);
     // Nothing of the channel open before stays: what the file does not say is a new channel's.
     SetNewChannelDefaults(loaded);
-    loaded.Name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString fileName = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    loaded.Name = fileName;
     if (!ApplyLines(loaded, *lines, path, ApplyChannelLine))
         return giveUp();
+    // A copy exported under another name still names the channel it was taken from; read as
+    // that file, it is saved back into itself and never over the other channel's file.
+    if (nameFrom == ChannelNameFrom::FileName)
+        loaded.Name = fileName;
     // A name taken from the file's own name that no channel file can hold would open a channel
     // that can never be saved.
     if (const QString problem = ChannelNameProblem(loaded.Name); !problem.isEmpty()) {
