@@ -497,6 +497,46 @@ TEST_F(ProjectChannels, AChannelChosenAfterAnotherKeepsNothingOfItsMembers)
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+// The folder tree lists folders and opens no file: a file whose read never returns (a kernel log
+// under /proc) would hold the window for good. A watch on a file of the folder shows whether
+// anything opened it while the tree listed the folder.
+TEST_F(ProjectChannels, TheFolderTreeListsFoldersWithoutOpeningAFile)
+{
+    fMainAlone& w = start({"Chan"});
+    const QString folder = QDir(projectDir() + "/../tree").absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    const QString file = folder + "/kmsg";
+    {
+        QFile log(file);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("<6>[    0.000000] Linux version\n");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN | IN_ACCESS), 0);
+
+    QStringList listed;
+    OnNextModal("fSelectProjectDir", [&](QDialog& dialog) {
+        auto* model = qobject_cast<QFileSystemModel*>(dialog.findChild<QTreeView*>("Dir1")->model());
+        bool loaded = false;
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                         [&](const QString& path) { loaded = loaded || path == folder; });
+        static_cast<fSelectProjectDir&>(dialog).setDir1Path(folder);
+        while (!loaded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        const QModelIndex index = model->index(folder);
+        for (int row = 0; row < model->rowCount(index); ++row)
+            listed << model->fileName(model->index(row, 0, index));
+        QTest::mouseClick(dialog.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    });
+    w.menuAction("SelectProjectDir")->trigger();
+    EXPECT_EQ(listed, QStringList({"sub"}));
+    char events[4096];
+    EXPECT_LE(read(watch, events, sizeof events), 0) << "a file of the folder was opened";
+    close(watch);
+}
+
 // The directory dialog's Ok has chosen folder B, which holds a channel of the same name, when the
 // save of the open channel fails (its folder has gone) or is refused (its central site names no
 // member): the user stays in folder A with the channel and its edits, and no later save reaches B.
