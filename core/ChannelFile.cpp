@@ -363,10 +363,9 @@ bool ApplyLines(ChannelRecord& channel, const QStringList& lines, const QString&
 }
 
 // The central site names its member as member names are compared; it takes the member's own
-// spelling, which the rest of the program matches exactly. A site stored with final blanks reads
-// back without them and so still finds its member. Older files can hold members whose names
-// differ only by case or blanks: the member of the site's exact spelling is the site, else the
-// first whose name differs only by blanks around it, else the first in another case.
+// spelling, which the rest of the program matches exactly. Older files can hold members whose
+// names differ only by case or blanks: the member of the site's exact spelling is the site, else
+// the first whose name differs only by blanks around it, else the first in another case.
 void MatchCentralSite(ChannelRecord& channel)
 {
     if (SameMemberName(channel.CentralMember, NoCentralMember)) {
@@ -436,7 +435,7 @@ bool SaveChannelFile(const QString& path)
     return true;
 }
 
-bool LoadChannelFile(const QString& path)
+bool LoadChannelFile(const QString& path, ChannelNameFrom nameFrom)
 {
     ChannelView* view = CurrentView();
     ViewBusy = true;
@@ -457,9 +456,14 @@ bool LoadChannelFile(const QString& path)
     ClearMemberTable(loaded);
     // Nothing of the channel open before stays: what the file does not say is a new channel's.
     SetNewChannelDefaults(loaded);
-    loaded.Name = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    const QString fileName = QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0);
+    loaded.Name = fileName;
     if (!ApplyLines(loaded, *lines, path, ApplyChannelLine))
         return giveUp();
+    // A copy exported under another name still names the channel it was taken from; read as
+    // that file, it is saved back into itself and never over the other channel's file.
+    if (nameFrom == ChannelNameFrom::FileName)
+        loaded.Name = fileName;
     // A name taken from the file's own name that no channel file can hold would open a channel
     // that can never be saved.
     if (const QString problem = ChannelNameProblem(loaded.Name); !problem.isEmpty()) {
@@ -621,6 +625,10 @@ QString ChannelLineValue(const QString& line, LineKind kind)
     const qsizetype semicolon = value.indexOf(QChar(u';'));
     if (semicolon >= 0)
         value.truncate(semicolon);
+    // The central site names a member by its exact spelling, final blanks included: "M1 " and
+    // "M1" can be two members, and the site must come back to the one it was saved with.
+    if (kind == LineKind::CentralMember)
+        return value;
     return WithoutFinalBlanks(value);
 }
 

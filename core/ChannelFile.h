@@ -39,15 +39,25 @@ QString MemberNameProblem(const QString& name);
 // caller.
 bool SaveChannelFile(const QString& path);
 
+// Where a channel read from a file takes its name.
+enum class ChannelNameFrom {
+    // The file's own name up to its first "." (the name the channel list shows for it): the
+    // channel is listed, saved and read again as that file, whatever its "Channel:" line says.
+    FileName,
+    // The file's "Channel:" line when it holds a name, else the file's own name: an import names
+    // the channel it goes to so.
+    ChannelLine,
+};
+
 // Reads a channel file into CurrentChannel and the registered view. The channel-wide values
-// start as a new channel's, and the name as the file's own name up to its first "." (the name
-// the channel list shows for it); the file's lines then set what they hold. A stored name that
-// differs from the file's name only by the file name's final blanks leaves the channel the
-// file's name. The reader accepts what the writer stores: a member name, central site or channel
-// name the writer refuses makes the file invalid. The central site takes the spelling of the
-// member it names (SameMemberName). False after a "File Error" box when the file cannot be read
-// or is not a valid channel file; CurrentChannel is then as it was and the view usable.
-bool LoadChannelFile(const QString& path);
+// start as a new channel's and the file's lines then set what they hold; the name is taken as
+// `nameFrom` says. A stored name that differs from the file's name only by the file name's final
+// blanks leaves the channel the file's name. The reader accepts what the writer stores: a member
+// name, central site or channel name the writer refuses makes the file invalid. The central site
+// takes the spelling of the member it names (SameMemberName). False after a "File Error" box when
+// the file cannot be read or is not a valid channel file; CurrentChannel is then as it was and
+// the view usable.
+bool LoadChannelFile(const QString& path, ChannelNameFrom nameFrom = ChannelNameFrom::FileName);
 
 // Reads a legacy channel file (lower-case keys, no channel name, no member numbers). With
 // append the members read follow the existing ones; without, the member table is emptied first.
@@ -87,7 +97,8 @@ enum class LineKind : int {
 LineKind ChannelLineKind(const QString& line);
 
 // The value of a line of the given kind: from the kind's fixed column up to the end of the line
-// or the first ";", trailing blanks removed. "" for kind 0.
+// or the first ";", trailing blanks removed but from the central site, which keeps the spelling
+// of the member it names. "" for kind 0.
 QString ChannelLineValue(const QString& line, LineKind kind);
 
 // The characters before the first ","; the whole text when there is none.

@@ -185,7 +185,7 @@ void fMainAlone::ImportUxpFileToLns(const QString& path)
     {
         const ImportRunning running;
         // 2.
-        if (!LoadChannelFile(path))
+        if (!LoadChannelFile(path, ChannelNameFrom::ChannelLine))
             return;
         // 3. The file's name stands for the channel in the combo.
         const QString fileName = QFileInfo(path).fileName();

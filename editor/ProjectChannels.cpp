@@ -59,6 +59,15 @@ QString ChannelFileIn(const QString& directory, const QString& name)
     return directory + usual;
 }
 
+// Whether two paths name one folder, however each is written ("a//b", "a/./b/", a link).
+bool SameFolder(const QString& a, const QString& b)
+{
+    if (QDir::cleanPath(a) == QDir::cleanPath(b))
+        return true;
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
 }  // namespace
 
 void fMainAlone::ConnectChannelFiles()
@@ -161,7 +170,7 @@ void fMainAlone::SelectProjectDir_Click()
     fSelectProjectDir::unload();
     if (IsPlugInMode())
         return;
-    if (ProjectDir == oldDir) {
+    if (SameFolder(ProjectDir, oldDir)) {
         // The same folder: nothing changes but its list, read again, which still shows the open
         // channel; should that channel's file have gone meanwhile, the list stays as it was.
         if (!oldEntry.isEmpty()

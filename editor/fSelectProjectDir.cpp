@@ -6,6 +6,7 @@
 #include "editor/fMainAlone.h"
 #include "core/CRegistry.h"
 
+#include <QAbstractFileIconProvider>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,28 @@ const QString PlugInKey = QStringLiteral("SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\Kes
 QStringList ChannelFileNames(const QDir& dir)
 {
     return dir.entryList({QStringLiteral("*.uxp")}, QDir::Files, QDir::Name);
+}
+
+// Icons and types by the kind of entry alone. The usual provider guesses a file's type from its
+// first bytes, and a read of some files never returns (a kernel log under /proc): the folder tree
+// would stop answering. It lists folders only and so needs nothing of a file's content.
+class KindIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
+};
+
+// One provider for every folder tree; it outlives each tree's model, which keeps no copy.
+QAbstractFileIconProvider& FolderTreeIcons()
+{
+    static KindIconProvider provider;
+    return provider;
 }
 
 }  // namespace
@@ -73,6 +96,7 @@ fSelectProjectDir::fSelectProjectDir(QWidget* owner)
     ui->setupUi(this);
     setModal(true);
     dirModel_ = new QFileSystemModel(this);
+    dirModel_->setIconProvider(&FolderTreeIcons());
     dirModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     dirModel_->setRootPath(QDir::rootPath());
     ui->Dir1->setModel(dirModel_);

@@ -116,7 +116,7 @@ TEST(ChannelFile, FixtureLoadsIntoTheChannelAndTheView)
     CurrentChannel = ChannelRecord{};
     CurrentChannel.MemberCount = 3;  // a channel that was open before
     CurrentChannel.Members[3].Name = "old";
-    ASSERT_TRUE(LoadChannelFile(Fixture("SmallChannel.uxp")));
+    ASSERT_TRUE(LoadChannelFile(Fixture("SmallChannel.uxp"), ChannelNameFrom::ChannelLine));
     const ChannelRecord loaded = CurrentChannel;
     MakeSmallChannel();
     EXPECT_EQ(loaded.Name, CurrentChannel.Name);
@@ -205,7 +205,7 @@ TEST(ChannelFile, ReadingRulesOfValues)
     QByteArray good = ReadBytes(path);
     good.chop(QByteArray("Member:Third;x,3\r\n").size());
     WriteBytes(path, good);
-    ASSERT_TRUE(LoadChannelFile(path));
+    ASSERT_TRUE(LoadChannelFile(path, ChannelNameFrom::ChannelLine));
     EXPECT_EQ(CurrentChannel.Name, "Hall");
     EXPECT_EQ(CurrentChannel.IpMode, 3);
     EXPECT_EQ(CurrentChannel.MemberCount, 2);
@@ -229,6 +229,7 @@ TEST(ChannelFile, LineKindsAndValues)
         {"IPMode:2", LineKind::IpMode, "2"},
         {"Multicast:224 . 0 . 1 . 16;group", LineKind::Multicast, "224 . 0 . 1 . 16"},
         {"CentralMember:<none>", LineKind::CentralMember, "<none>"},
+        {"CentralMember:M1 ;x", LineKind::CentralMember, "M1 "},  // the site keeps its final blank
         {"Member:  Pump ,4  ", LineKind::Member, "  Pump ,4"},  // leading blanks stay
         {"MemberIP:1 . 2 . 3 . 4,4", LineKind::MemberIp, "1 . 2 . 3 . 4,4"},
         {"MemberIPMask:255 . 0 . 0 . 0,4", LineKind::MemberIpMask, "255 . 0 . 0 . 0,4"},
@@ -384,24 +385,31 @@ TEST(ChannelFile, InvalidFilesAreRefusedAndTheChannelStays)
 }
 
 // Names are read as they are stored, and what is read is saved and read back unchanged: a final
-// blank, which every value loses on reading, parts neither a channel from the file named with it
-// nor a central site from its member.
+// blank parts neither a channel from the file named with it nor a central site from its member.
+// A file read as itself is the channel of its own name, whatever its "Channel:" line says.
 TEST(ChannelFile, NamesWithFinalBlanksComeBackFromTheirFile)
 {
+    constexpr auto FileName = ChannelNameFrom::FileName;
+    constexpr auto ChannelLine = ChannelNameFrom::ChannelLine;
     const struct {
         const char* what;
         QString file;     // the file's name without ".uxp"
         QByteArray text;  // its content
+        ChannelNameFrom from;
         QString name;     // the channel's name after loading
         QString central;  // the central site after loading
     } cases[] = {
-        {"blank after the channel name", "Foo ", "Channel:Foo \r\nMember:M1,1\r\n", "Foo ", "<none>"},
-        {"another name stored", "Foo ", "Channel:Bar\r\nMember:M1,1\r\n", "Bar", "<none>"},
-        {"central site with a blank", "Chan", "Channel:Chan\r\nCentralMember:M1 \r\nMember:M2,1\r\nMember:M1 ,2\r\n",
-         "Chan", "M1 "},
-        {"central site in another case", "Chan", "Channel:Chan\r\nCentralMember:m1\r\nMember:M1 ,1\r\n", "Chan", "M1 "},
-        {"no central site in another case", "Chan", "Channel:Chan\r\nCentralMember:<NONE>\r\nMember:M1,1\r\n", "Chan",
+        {"blank after the channel name", "Foo ", "Channel:Foo \r\nMember:M1,1\r\n", ChannelLine, "Foo ", "<none>"},
+        {"another name stored, read as the file", "Foo ", "Channel:Bar\r\nMember:M1,1\r\n", FileName, "Foo ",
          "<none>"},
+        {"another name stored, read for its line", "Foo ", "Channel:Bar\r\nMember:M1,1\r\n", ChannelLine, "Bar",
+         "<none>"},
+        {"central site with a blank", "Chan", "Channel:Chan\r\nCentralMember:M1 \r\nMember:M2,1\r\nMember:M1 ,2\r\n",
+         FileName, "Chan", "M1 "},
+        {"central site in another case", "Chan", "Channel:Chan\r\nCentralMember:m1\r\nMember:M1 ,1\r\n", FileName,
+         "Chan", "M1 "},
+        {"no central site in another case", "Chan", "Channel:Chan\r\nCentralMember:<NONE>\r\nMember:M1,1\r\n",
+         FileName, "Chan", "<none>"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -409,12 +417,12 @@ TEST(ChannelFile, NamesWithFinalBlanksComeBackFromTheirFile)
         MsgBoxResponder boxes;
         const QString path = dir.filePath(c.file + ".uxp");
         WriteBytes(path, c.text);
-        ASSERT_TRUE(LoadChannelFile(path));
+        ASSERT_TRUE(LoadChannelFile(path, c.from));
         EXPECT_EQ(CurrentChannel.Name.toStdString(), c.name.toStdString());
         EXPECT_EQ(CurrentChannel.CentralMember.toStdString(), c.central.toStdString());
         const ChannelRecord loaded = CurrentChannel;
         ASSERT_TRUE(SaveChannelFile(path));
-        ASSERT_TRUE(LoadChannelFile(path));
+        ASSERT_TRUE(LoadChannelFile(path, c.from));
         EXPECT_EQ(CurrentChannel.Name, loaded.Name);
         EXPECT_EQ(CurrentChannel.CentralMember, loaded.CentralMember);
         EXPECT_EQ(CurrentChannel.Members[1].Name, loaded.Members[1].Name);
@@ -436,6 +444,8 @@ TEST(ChannelFile, CentralSiteGoesToTheMemberOfTheClosestSpelling)
     } cases[] = {
         {"exact before another case", "m1", "M1", "m1", "m1"},
         {"exact before a blank", "M1", "M1 ", "M1", "M1"},
+        {"exact with a final blank before none", "M1 ", "M1", "M1 ", "M1 "},
+        {"exact with a final blank before one without", "M1 ", "M1 ", "M1", "M1 "},
         {"exact before a leading blank", "M1", " M1", "M1", "M1"},
         {"a blank before another case", "M1", "m1", "M1 ", "M1 "},
         {"a leading blank before another case", "M1", "m1", " M1", " M1"},

@@ -1,5 +1,6 @@
-// The channel name stored in a channel file names the file every save writes: a name that is no
-// plain file name of the project directory is refused when the file is read.
+// A channel chosen in the list is the channel of its file's name, whatever name the file stores,
+// and every save writes that file; a stored name that is no plain file name of the project
+// directory is refused when the file is read.
 
 #include "tests/editor/MainWindowFixture.h"
 
@@ -125,4 +126,47 @@ TEST_F(ChannelNameFromFile, FileWithoutAStoredNameTakesTheNameTheListShows)
     }
     EXPECT_EQ(QDir(projectDir()).entryList(QDir::Files | QDir::Hidden),
               QStringList({"Alpha.uxp", "Beta.uxp", "Delta.uxp", "Gamma.uxp"}));
+}
+
+// A copy exported under another name still stores the name of the channel it was taken from:
+// chosen in the list it is the channel of its own file, and a save writes that file and leaves
+// the other channel's alone.
+TEST_F(ChannelNameFromFile, AFileStoringAnotherChannelsNameIsSavedIntoItselfOnly)
+{
+    writeChannel("Demo Hall", 8);
+    {
+        QFile copy(channelPath("mx2"));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("Channel:Demo Hall\r\nIPMode:2\r\n\r\n"
+                   "Member:B1,1\r\n\r\nMember:B2,2\r\n\r\nMember:B3,3\r\n\r\n");
+    }
+    const auto bytesOf = [this](const QString& name) {
+        QFile file(channelPath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray demoHall = bytesOf("Demo Hall");
+
+    fMainAlone& w = loadStandAlone();
+    QApplication::setActiveWindow(&w);
+    QComboBox* channels = w.ComboCChannel();
+    ASSERT_EQ(channels->currentText(), "Demo Hall");
+    channels->setFocus();
+    QTest::keyClick(channels, Qt::Key_Down);  // the user picks mx2
+    EXPECT_EQ(channels->currentText(), "mx2");
+    EXPECT_EQ(CurrentChannel.Name, "mx2");
+    ASSERT_EQ(CurrentChannel.MemberCount, 3);
+    EXPECT_EQ(CurrentChannel.Members[3].Name, "B3");
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(bytesOf("Demo Hall"), demoHall);
+    const QByteArray saved = bytesOf("mx2");
+    EXPECT_TRUE(saved.startsWith("Channel:mx2\r\n")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("Member:B3,3\r\n"));
+
+    // Demo Hall, chosen again, is whole.
+    QTest::keyClick(channels, Qt::Key_Up);
+    EXPECT_EQ(CurrentChannel.Name, "Demo Hall");
+    EXPECT_EQ(CurrentChannel.MemberCount, 8);
+    EXPECT_EQ(QDir(projectDir()).entryList(QDir::Files | QDir::Hidden), QStringList({"Demo Hall.uxp", "mx2.uxp"}));
 }

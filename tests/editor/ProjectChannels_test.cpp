@@ -11,9 +11,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 // Of the address-control test support: a combo entry picked with the mouse; of the LNS network
 // fixture: keys typed into a member's cell.
@@ -356,11 +362,25 @@ TEST_F(ProjectChannels, DirectoryDialogCancelChangesNothing)
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
-// Ok on the folder in use asks nothing and changes no channel: the list, read again, still shows
-// the channel that is open, and Reload reads that channel's own file.
-TEST_F(ProjectChannels, ADirectoryChangeToTheFolderInUseKeepsTheOpenChannelInTheList)
+// Ok on the folder in use asks nothing and changes no channel, however the registry writes that
+// folder: the list, read again, still shows the channel that is open, and Reload reads that
+// channel's own file.
+struct StoredFolder {
+    const char* name;
+    const char* joint;  // between the parent and the folder
+};
+void PrintTo(const StoredFolder& folder, std::ostream* os) { *os << folder.joint; }
+class FolderInUse : public ProjectChannels, public ::testing::WithParamInterface<StoredFolder> {};
+
+TEST_P(FolderInUse, OkKeepsTheOpenChannelInTheList)
 {
-    fMainAlone& w = start({"Chan", "Zed"});
+    writeChannel("Chan", 2);
+    writeChannel("Zed", 2);
+    const QFileInfo folder(projectDir());
+    StoreDirPath(folder.path() + QLatin1String(GetParam().joint) + folder.fileName());
+    AppStartMode = 0;
+    fMainAlone& w = fMainAlone::instance();
+    ASSERT_EQ(comboEntries(w), QStringList({"Chan", "Zed"}));
     PickWithMouse(w.ComboCChannel(), 1);
     ASSERT_EQ(CurrentChannel.Name, "Zed");
     TypeIntoCell(w, 1, 1, "10.0.9.9\r");
@@ -383,6 +403,11 @@ TEST_F(ProjectChannels, ADirectoryChangeToTheFolderInUseKeepsTheOpenChannelInThe
     EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
     EXPECT_EQ(w.fg()->TextMatrix(1, 1), "10 . 0 . 0 . 1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Spellings, FolderInUse,
+                         ::testing::Values(StoredFolder{"AsItIs", "/"}, StoredFolder{"WithADoubleSlash", "//"},
+                                           StoredFolder{"WithADotFolder", "/./"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A registry that cannot be written keeps the stored folder A while folder B is in use: New
 // Channel lists B's channels, and the directory window opens on B.
@@ -470,6 +495,46 @@ TEST_F(ProjectChannels, AChannelChosenAfterAnotherKeepsNothingOfItsMembers)
     EXPECT_FALSE(saved.contains("DownLoaded:3,1\r\n"));
     EXPECT_TRUE(saved.contains("MAC Refresh:0,1\r\n"));
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The folder tree lists folders and opens no file: a file whose read never returns (a kernel log
+// under /proc) would hold the window for good. A watch on a file of the folder shows whether
+// anything opened it while the tree listed the folder.
+TEST_F(ProjectChannels, TheFolderTreeListsFoldersWithoutOpeningAFile)
+{
+    fMainAlone& w = start({"Chan"});
+    const QString folder = QDir(projectDir() + "/../tree").absolutePath();
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    const QString file = folder + "/kmsg";
+    {
+        QFile log(file);
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("<6>[    0.000000] Linux version\n");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_OPEN | IN_ACCESS), 0);
+
+    QStringList listed;
+    OnNextModal("fSelectProjectDir", [&](QDialog& dialog) {
+        auto* model = qobject_cast<QFileSystemModel*>(dialog.findChild<QTreeView*>("Dir1")->model());
+        bool loaded = false;
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog,
+                         [&](const QString& path) { loaded = loaded || path == folder; });
+        static_cast<fSelectProjectDir&>(dialog).setDir1Path(folder);
+        while (!loaded)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        const QModelIndex index = model->index(folder);
+        for (int row = 0; row < model->rowCount(index); ++row)
+            listed << model->fileName(model->index(row, 0, index));
+        QTest::mouseClick(dialog.findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
+    });
+    w.menuAction("SelectProjectDir")->trigger();
+    EXPECT_EQ(listed, QStringList({"sub"}));
+    char events[4096];
+    EXPECT_LE(read(watch, events, sizeof events), 0) << "a file of the folder was opened";
+    close(watch);
 }
 
 // The directory dialog's Ok has chosen folder B, which holds a channel of the same name, when the
