@@ -45,7 +45,9 @@ void RunSoftReboot(int memberIndex)
         return;
     if (!WriteCpValue(config, CpNameCommand, QStringLiteral("RestartIp"), false))
         return;
-    // The unit restarts its IP side; give it the time before anything else talks to it.
+    // The unit restarts its IP side; give it the time before anything else talks to it. The wait
+    // lets events run: it is the window's work.
+    const WindowWork work;
     fComm::Instance().delay(RebootWaitMs);
 }
 
