@@ -92,12 +92,12 @@ void RunPingCommand(QWidget* owner, int memberIndex)
     QComboBox* from = ping.MemberCombo();
     from->addItem(fComPing::SerialEntry);
     from->setCurrentIndex(0);
-    if (IsPlugInMode() && !LnsNetwork.IsNothing()) {
-        // Every commissioned unit of the network can ping, whatever channel it is on; the
-        // member's own unit is chosen when it is one of them.
+    if (IsPlugInMode() && !ChannelLns.Network.IsNothing()) {
+        // Every commissioned unit of the channel's network can ping, whatever channel it is on;
+        // the member's own unit is chosen when it is one of them.
         bool chosen = false;
         try {
-            const lns::Collection<lns::Channel> channels = LnsNetwork.Channels();
+            const lns::Collection<lns::Channel> channels = ChannelLns.Network.Channels();
             const int channelCount = channels.Count();
             for (int c = 1; c <= channelCount; ++c) {
                 const lns::Collection<lns::AppDevice> devices = channels.Item(c).AppDevices();
