@@ -78,6 +78,7 @@ void DropLnsReferences()
 {
     for (MemberRecord& member : CurrentChannel.Members)
         member.Device = {};
+    ChannelLns = {};
     LnsSystem = {};
     LnsNetwork = {};
 }
@@ -145,7 +146,8 @@ void LNSPlugInAPI::SendCommand(std::int32_t Commandid, std::int16_t objectClassI
             break;
         }
     }
-    DoEvents();
+    // No events run between here and the command's busy check: a user's click taken meanwhile
+    // could open a box or begin work of the window, and the command would run under it.
     if (match < 0)
         throw PlugInError(known ? PlugInErrorCode::ObjectTypeNotSupported : PlugInErrorCode::CommandNotSupported);
     const int parts = ParseObjectPath(objectName);
@@ -161,6 +163,11 @@ void LNSPlugInAPI::SetNetworkName(const QString& name)
     const Hourglass hourglass;
     if (name == CurrentNetworkName && SystemOpen)
         return;
+    // Another network opened in the middle of the window's work, or while one of its boxes waits,
+    // would be where that work looks next: the caller is told to try again, as for a command. The
+    // network open now, opened again (by a new object after the last one went), changes nothing.
+    if (WindowWork::Busy() && name != CurrentNetworkName)
+        throw WindowBusyError();
     try {
         lns::ObjectServer& server = Server();
         // 3. The remote flag follows whether a remote network interface is named.

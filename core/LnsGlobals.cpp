@@ -9,6 +9,7 @@ QString CurrentNetworkName;
 bool ServerOpen = false;
 bool SystemOpen = false;
 std::int16_t InstanceCount = 0;
+LnsNetworkAndSystem ChannelLns;
 
 namespace {
 std::function<lns::ObjectServer*()> objectServerHost;

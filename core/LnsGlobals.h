@@ -20,6 +20,18 @@ extern bool ServerOpen;
 extern bool SystemOpen;
 extern std::int16_t InstanceCount;  // live plug-in objects
 
+// A network and its system, as the plug-in opens them together.
+struct LnsNetworkAndSystem {
+    lns::Network Network;
+    lns::System System;
+};
+// The network and system the channel shown in the window was loaded from; nothing before the
+// first load. Whatever is read or written for that channel (its save, its members' settings, its
+// router map, its ping targets) goes through these: the LNS application may open another network
+// (LnsNetwork, LnsSystem) while the channel is shown, and that one holds other channels and units
+// of the same names.
+extern LnsNetworkAndSystem ChannelLns;
+
 // Where the object server comes from: the host window registers a function that creates and
 // loads it (hidden) on first use and returns its object server control.
 void SetObjectServerHost(std::function<lns::ObjectServer*()> host);

@@ -1,7 +1,6 @@
 #include "core/LnsValues.h"
 
 #include "core/Globals.h"
-#include "core/LnsGlobals.h"
 #include "core/PlugInCommands.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
@@ -66,10 +65,10 @@ lns::LonMarkObject FindConfigLonMarkObject(const lns::AppDevice& device)
     }
 }
 
-void LoadCpFormatNames()
+void LoadCpFormatNames(const lns::System& system)
 {
     const lns::DeviceTemplate unitTemplate =
-        LnsSystem.Templates().Devices().FindByProgramId(PlugInCommands[0].ProgramId);
+        system.Templates().Devices().FindByProgramId(PlugInCommands[0].ProgramId);
     const lns::LonMarkObject config = FindConfigObjectOf(unitTemplate.MainInterface());
     if (config.IsNothing())
         return;

@@ -26,10 +26,10 @@ QString ReadNvValue(const lns::AppDevice& device, const QString& name);
 lns::LonMarkObject FindConfigLonMarkObject(const lns::AppDevice& device);
 
 // Fills the eleven configuration-property format names (CpName..., core/Globals.h) from the
-// device template of the unit's program ID in the open system's template library. Changes
+// device template of the unit's program ID in the system's template library. Changes
 // nothing when the template has no configuration object. Throws lns::LnsError when the
 // template cannot be found.
-void LoadCpFormatNames();
+void LoadCpFormatNames(const lns::System& system);
 
 // The format name of the first configuration property of `object` whose type index is
 // `typeIndex`; "" when none is.

@@ -21,6 +21,7 @@ inline const QString PlugInErrorSource = QStringLiteral("Kestra_Fin");
 lns::LnsError PlugInError(PlugInErrorCode code);
 lns::LnsError PlugInError(PlugInErrorCode code, const QString& description);
 
-// 20006 for a command that would change the channel or hide the window while the window is in
-// the middle of work that lets events run (a load, a save, a download, an import, a ping).
+// 20006 for a command that would change the channel, a network name that would open another
+// network, or hiding the window, while the window is in the middle of work that lets events run
+// (a load, a save, a download, an import, a ping, a unit's restart) or one of its boxes waits.
 lns::LnsError WindowBusyError();

@@ -45,7 +45,9 @@ void RunSoftReboot(int memberIndex)
         return;
     if (!WriteCpValue(config, CpNameCommand, QStringLiteral("RestartIp"), false))
         return;
-    // The unit restarts its IP side; give it the time before anything else talks to it.
+    // The unit restarts its IP side; give it the time before anything else talks to it. The wait
+    // lets events run: it is the window's work.
+    const WindowWork work;
     fComm::Instance().delay(RebootWaitMs);
 }
 
@@ -90,12 +92,12 @@ void RunPingCommand(QWidget* owner, int memberIndex)
     QComboBox* from = ping.MemberCombo();
     from->addItem(fComPing::SerialEntry);
     from->setCurrentIndex(0);
-    if (IsPlugInMode() && !LnsNetwork.IsNothing()) {
-        // Every commissioned unit of the network can ping, whatever channel it is on; the
-        // member's own unit is chosen when it is one of them.
+    if (IsPlugInMode() && !ChannelLns.Network.IsNothing()) {
+        // Every commissioned unit of the channel's network can ping, whatever channel it is on;
+        // the member's own unit is chosen when it is one of them.
         bool chosen = false;
         try {
-            const lns::Collection<lns::Channel> channels = LnsNetwork.Channels();
+            const lns::Collection<lns::Channel> channels = ChannelLns.Network.Channels();
             const int channelCount = channels.Count();
             for (int c = 1; c <= channelCount; ++c) {
                 const lns::Collection<lns::AppDevice> devices = channels.Item(c).AppDevices();

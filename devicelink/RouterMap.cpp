@@ -2,7 +2,6 @@
 
 #include "devicelink/fServiceButton.h"
 #include "core/Globals.h"
-#include "core/LnsGlobals.h"
 #include "core/LnsValues.h"
 #include "platform/ui/Environment.h"
 
@@ -89,17 +88,19 @@ void WalkRouters(const QString& channelName, const QString& from, QStringList& p
     --walkDepth;
 }
 
-void AssignUnitsToRouters()
+// The pulses wait for answers with events running: the setting is read from and put back into
+// the system of the channel's network, whatever network is open by then.
+void AssignUnitsToRouters(lns::System system)
 {
     fServiceButton::instance().ServicePinMode = 2;  // router messages to RouterIdReceived
-    const int pulseSetting = LnsSystem.RouterPulseSetting();
+    const int pulseSetting = system.RouterPulseSetting();
     for (int i = 1; i <= std::min<int>(CurrentChannel.MemberCount, MaxMembers); ++i) {
         const MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(i)];
         if (!IsCommissioned(m.Device))
             continue;
         SetUnitForRouter(m.Name, PulseRouterPin(m.Device));
     }
-    LnsSystem.SetRouterPulseSetting(pulseSetting);
+    system.SetRouterPulseSetting(pulseSetting);
 }
 
 }  // namespace
@@ -114,11 +115,11 @@ QString ReceivedRouterId() { return receivedRouterId; }
 bool RouterIdFlag() { return routerIdFlag; }
 void ClearRouterIdFlag() { routerIdFlag = false; }
 
-void BuildRouterMap(const lns::Channel& startChannel)
+void BuildRouterMap(const lns::Channel& startChannel, const lns::System& system)
 {
     RouterMapCount = 0;
     walkDepth = 0;
-    routerSubsystem = LnsSystem.Subsystems().Item(1);
+    routerSubsystem = system.Subsystems().Item(1);
     // The routers are let go however the build ends.
     struct Release {
         ~Release()
@@ -133,7 +134,7 @@ void BuildRouterMap(const lns::Channel& startChannel)
         QStringList path;
         WalkRouters(ChannelName(startChannel), QString(), path);
     }
-    AssignUnitsToRouters();
+    AssignUnitsToRouters(system);
 }
 
 std::int16_t CountChannelRouters(const lns::Channel& channel)

@@ -36,12 +36,14 @@ QString ReceivedRouterId();
 bool RouterIdFlag();
 void ClearRouterIdFlag();
 
-// Rebuilds the map around the start channel (the channel of the PC's network interface): the
-// routers reachable from it, depth first, then a router pulse for every commissioned member to
-// learn which member holds which router. The routers of the system's first subsystem are read
-// channel by channel as the walk reaches each channel, all in one snapshot. The walk never goes back into a channel already on its way from
-// the start channel: a router leading there gets no row at that point and is not followed.
-void BuildRouterMap(const lns::Channel& startChannel);
+// Rebuilds the map around the start channel (the channel of the PC's network interface) of the
+// system's network: the routers reachable from it, depth first, then a router pulse for every
+// commissioned member to learn which member holds which router; the system's router-pulse setting
+// is kept. The routers of the system's first subsystem are read channel by channel as the walk
+// reaches each channel, all in one snapshot. The walk never goes back into a channel already on
+// its way from the start channel: a router leading there gets no row at that point and is not
+// followed.
+void BuildRouterMap(const lns::Channel& startChannel, const lns::System& system);
 
 // The routers of the collection read for the build under way that touch the channel on either
 // side and belong to no subsystem named "Uninstalled" (a router whose name, flags or subsystems

@@ -487,10 +487,11 @@ bool fComPing::CheckRepeatLns()
     return false;
 }
 
-// The first unit of the network, channel by channel, with the unit's program ID and the name.
+// The first unit of the channel's network, channel by channel, with the unit's program ID and the
+// name: the network the units offered were listed from, whichever one is open now.
 bool fComPing::FindPingUnit(const QString& name)
 {
-    const lns::Collection<lns::Channel> channels = LnsNetwork.Channels();
+    const lns::Collection<lns::Channel> channels = ChannelLns.Network.Channels();
     const int channelCount = channels.Count();
     for (int c = 1; c <= channelCount; ++c) {
         const lns::Channel channel = channels.Item(c);

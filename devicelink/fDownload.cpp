@@ -53,14 +53,15 @@ std::optional<RouterMapEntry> FirstRouterIntoChannel(const QString& channelName)
     return std::nullopt;
 }
 
-// The system's save setting is 1 while a batch of changes is written, and then restored.
+// The system's save setting is 1 while a batch of changes is written, and then restored into the
+// same system, after the batch's waits, whatever network is open by then.
 class SaveSettingBatch {
 public:
-    SaveSettingBatch()
+    explicit SaveSettingBatch(const lns::System& system) : system_(system)
     {
         try {
-            old_ = LnsSystem.SaveSetting();
-            LnsSystem.SetSaveSetting(1);
+            old_ = system_.SaveSetting();
+            system_.SetSaveSetting(1);
             set_ = true;
         } catch (const lns::LnsError&) {
         }
@@ -70,7 +71,7 @@ public:
         if (!set_)
             return;
         try {
-            LnsSystem.SetSaveSetting(old_);
+            system_.SetSaveSetting(old_);
         } catch (const lns::LnsError&) {
         }
     }
@@ -78,6 +79,7 @@ public:
     SaveSettingBatch& operator=(const SaveSettingBatch&) = delete;
 
 private:
+    lns::System system_;
     int old_ = 0;
     bool set_ = false;
 };
@@ -504,7 +506,7 @@ bool fDownload::WriteMemberToLns(int i)
 {
     if (!Member(i).ConfigKnown())
         return false;
-    const SaveSettingBatch batch;
+    const SaveSettingBatch batch(ChannelLns.System);  // the system of the member's network
     BuildMemberCfgImage(i);
     LnsDownload(Member(i).Device, true);
     fComm::Instance().delay(750);

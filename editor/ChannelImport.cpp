@@ -195,9 +195,12 @@ void fMainAlone::ImportUxpFileToLns(const QString& path)
             ui->ComboCChannel->addItem(shown);
         ui->ComboCChannel->setCurrentText(shown);
     }
-    // 4. The LNS channel of the name the file holds.
+    // 4. The LNS channel of the name the file holds, in the network of the channel open before;
+    // while none was loaded yet, in the one open now, which the window's channel then belongs to.
+    if (ChannelLns.Network.IsNothing())
+        ChannelLns = {LnsNetwork, LnsSystem};
     lns::Channel found;
-    const auto channels = LnsNetwork.Channels();
+    const auto channels = ChannelLns.Network.Channels();
     const int count = channels.Count();
     for (int c = 1; c <= count && found.IsNothing(); ++c) {
         const lns::Channel channel = channels.Item(c);
@@ -219,7 +222,7 @@ void fMainAlone::ImportUxpFileToLns(const QString& path)
         ui->ComboCChannel->clear();
     }
     ::ClearGrid(*this);
-    LoadLnsChannel(fallback);
+    LoadLnsChannel(fallback, ChannelLns);
 }
 
 bool fMainAlone::ImportMembersToLns(const lns::Channel& fallback)
@@ -256,7 +259,7 @@ bool fMainAlone::ImportMembersToLns(const lns::Channel& fallback)
                 ui->ComboCChannel->clear();
             }
             ::ClearGrid(*this);
-            LoadLnsChannel(fallback.IsNothing() ? lns_.Channel : fallback);
+            LoadLnsChannel(fallback.IsNothing() ? lns_.Channel : fallback, ChannelLns);
             return false;
         }
         // The member goes; the next one moves into slot i.

@@ -37,7 +37,7 @@ void ReportCrcFailure(const CrcLibraryError& error)
     if (reported)
         return;
     reported = true;
-    lns::EndReadTransaction(LnsNetwork);  // the box may wait long; a load's snapshot ends here
+    lns::EndReadTransaction(ChannelLns.Network);  // the box may wait long; a load's snapshot ends here
     Beep();
     MsgBox(error.text(), MsgButtons::OK, QStringLiteral("Error"), MsgIcon::Critical);
 }

@@ -255,6 +255,12 @@ void fMainAlone::IpMulticastBox_NewIp()
     ::RefreshChannelView(*this, false);
 }
 
+void fMainAlone::EndChannelWideEntries()
+{
+    for (IpBoxLarge* box : {ui->IpSubBox, ui->IpMulticastBox})
+        box->EndEntry();
+}
+
 // The focus is moving from an address box to another control of this window: the box checks
 // and stores its entry (a changed valid address raises NewIp). An invalid entry has put the
 // focus back on the refused field already; the click that was taking the focus away must not

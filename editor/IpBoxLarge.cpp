@@ -135,7 +135,18 @@ void IpBoxLarge::setIpValue(const QString& text)
     if (!parsed)
         return;
     value = *parsed;
+    if (entryEnded)
+        EntryValue = value;
     noValue = false;
+    typed = false;
+    fillFields();
+}
+
+void IpBoxLarge::EndEntry()
+{
+    entryEnded = true;
+    EntryValue = value;
+    ValidationPending = false;
     typed = false;
     fillFields();
 }
@@ -354,6 +365,7 @@ void IpBoxLarge::octetTextChanged(int field)
 {
     if (Loading)
         return;
+    entryEnded = false;  // the user's next entry has begun
     QLineEdit* box = octets[field];
     const QString text = box->text();
     if (text.size() > 3) {
@@ -383,6 +395,7 @@ void IpBoxLarge::controlGotFocus(QWidget* now)
     if (!ValidationPending && now != octets[0])
         octets[0]->setFocus(Qt::OtherFocusReason);
     EntryValue = value;
+    entryEnded = false;
 }
 
 // ---- Appearance -------------------------------------------------------------------------------

@@ -55,6 +55,10 @@ public:
     // 0.0.0.0, and once a digit has been typed, the next valid entry raises NewIp whatever address
     // it is, the one shown included. Setting IpValue ends this.
     void setNoIpValue();
+    // Ends the entry in progress, as when the host shows other data under the focus: the fields
+    // show the value again (what was typed and not yet accepted is dropped), and until the user
+    // types again or the focus comes back, a value set is the one NewIp compares against.
+    void EndEntry();
 
     // Lowest and highest address allowed, octet by octet. Stored as a string.
     void setIpLowLimit(const QString& text);
@@ -142,5 +146,6 @@ private:
     bool ValidationPending = false;
     bool noValue = false;  // opened on no address (setNoIpValue) and no entry reported since
     bool typed = false;    // a digit was typed since the value was set
+    bool entryEnded = false;  // EndEntry: no entry since, a value set is the entry's start
     int clickedField = -1;  // the field a mouse press just gave the focus to
 };

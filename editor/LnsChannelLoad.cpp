@@ -44,30 +44,30 @@ QString NameOf(const lns::Channel& channel)
 }
 
 // The channel of the system's network interface: the root of the LNS topology.
-lns::Channel RootChannel()
+lns::Channel RootChannel(const lns::System& system)
 {
     try {
-        return LnsSystem.NetworkInterfaceDevice().OwnChannel();
+        return system.NetworkInterfaceDevice().OwnChannel();
     } catch (const lns::LnsError&) {
         return {};
     }
 }
 
-// The channels of the open network that hold at least one Hov unit, in network order.
-QStringList ChannelsWithUnits()
+// The channels of the network that hold at least one Hov unit, in network order.
+QStringList ChannelsWithUnits(const lns::Network& network)
 {
     try {
-        return LnsNetwork.ChannelsHoldingProgram(HovUnitProgramId);
+        return network.ChannelsHoldingProgram(HovUnitProgramId);
     } catch (const lns::LnsError&) {
         return {};
     }
 }
 
-// The channel of the open network with exactly this name; nothing when there is none.
-lns::Channel FindNetworkChannel(const QString& name)
+// The channel of the network with exactly this name; nothing when there is none.
+lns::Channel FindNetworkChannel(const lns::Network& network, const QString& name)
 {
     try {
-        return LnsNetwork.Channels().Item(name);
+        return network.Channels().Item(name);
     } catch (const lns::LnsError&) {
         return {};
     }
@@ -77,32 +77,35 @@ lns::Channel FindNetworkChannel(const QString& name)
 
 // ---- the entry points ------------------------------------------------------------------------
 
+// A command's object was found in the network open now: the channel it loads belongs to that one.
 void fMainAlone::ProcessChannelCommand(const lns::Channel& TheChannel, int /*Commandid*/)
 {
-    LoadLnsChannel(TheChannel);
+    LoadLnsChannel(TheChannel, {LnsNetwork, LnsSystem});
 }
 
 // A channel LNS cannot give is no success: the error goes back to the LNS application.
 void fMainAlone::ProcessDeviceCommand(const lns::AppDevice& TheDevice, int /*Commandid*/)
 {
-    LoadLnsChannel(TheDevice.OwnChannel());
+    LoadLnsChannel(TheDevice.OwnChannel(), {LnsNetwork, LnsSystem});
 }
 
 void fMainAlone::ProcessLonMarkObjectCommand(const lns::LonMarkObject& TheLMObject, int /*Commandid*/)
 {
     lns_.ConfigObject = TheLMObject;
     lns_.Device = TheLMObject.OwnerDevice();
-    LoadLnsChannel(lns_.Device.OwnChannel());
+    LoadLnsChannel(lns_.Device.OwnChannel(), {LnsNetwork, LnsSystem});
 }
 
 // ---- the channel load ---------------------------------------------------------------------------
 
+// The channel list is that of the network the shown channel came from.
 void fMainAlone::LoadLnsChannelNamed(const QString& name)
 {
-    const lns::Channel channel = FindNetworkChannel(name);
+    const LnsNetworkAndSystem from = ChannelLns;
+    const lns::Channel channel = FindNetworkChannel(from.Network, name);
     if (channel.IsNothing())
         return;
-    LoadLnsChannel(channel);
+    LoadLnsChannel(channel, from);
 }
 
 void fMainAlone::RefuseLnsChannel(const QString& text, const QString& title)
@@ -125,11 +128,15 @@ void fMainAlone::ShowStatusWindow(bool shown)
     DoEvents();
 }
 
-void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
+void fMainAlone::LoadLnsChannel(const lns::Channel& channel, const LnsNetworkAndSystem& network)
 {
+    // Held before anything below can let events run.
+    const LnsNetworkAndSystem from = network;
     // An edit still open in a cell belongs to the channel shown now: it goes into its member (or
-    // is dropped) before the member table is replaced, not into the channel loaded next.
+    // is dropped) before the member table is replaced, not into the channel loaded next. An entry
+    // begun in a channel-wide address box ends with it: what was typed there is dropped.
     CloseCellEditor();
+    EndChannelWideEntries();
     // So does a download window left open on one of its members.
     fDownload::unload();
     const WindowWork work;  // the load's boxes and router waits let events run
@@ -139,6 +146,8 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     // the user; the next read begins another.
     const lns::ReadTransaction reading(channel);
     const QString name = NameOf(channel);
+    // From here on the window's channel is the one loaded, in its network.
+    ChannelLns = from;
 
     // 1. The window empties; the central-site list starts again from "<none>".
     ViewBusy = true;
@@ -153,7 +162,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     AddCentralComboItem(NoCentralMember);
 
     // 2. and 3. The channels that hold units; the requested one must be among them.
-    const QStringList channels = ChannelsWithUnits();
+    const QStringList channels = ChannelsWithUnits(from.Network);
     {
         const QSignalBlocker quiet(ui->ComboCChannel);
         ui->ComboCChannel->addItems(channels);
@@ -170,7 +179,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
         ui->ComboCChannel->setCurrentIndex(channels.indexOf(name));
     }
     ch.Name = name;
-    const lns::Channel root = RootChannel();
+    const lns::Channel root = RootChannel(from.System);
     if (!root.IsNothing() && NameOf(root) == name) {
         lns::EndReadTransaction(channel);
         RefuseLnsChannel(name + QStringLiteral(" Is the NIS root channel.") + Cr + Cr
@@ -183,28 +192,39 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     // 6. to 8. The channel record, created with its defaults when the channel has none.
     lns_.Channel = channel;
     ch.MemberCount = 0;
+    // A record that cannot be read leaves the channel with the values a record is created with,
+    // never with the previous channel's.
+    QString mask = DefaultChannelMask;
+    QString multicast = DefaultChannelMulticast;
+    QString modeAndCentral = DefaultChannelModeAndCentral;
     try {
         const lns::Record record = ChannelRecordOf(channel);
         lns_.Record = record;
-        const QString mask = record.Value(1);
-        const QString modeAndCentral = record.Value(3);
-        ui->IpSubBox->setProperty("IpValue", mask);
-        ch.GlobalIpMask = ParseIp(mask).value_or(IpAddress{});
-        ch.MulticastIp = ParseIp(record.Value(2)).value_or(IpAddress{});
-        ui->IpMulticastBox->setProperty("IpValue", IpToStr(ch.MulticastIp, 0));
-        {
-            const QSignalBlocker quiet(ui->ComboIPMode);
-            ui->ComboIPMode->setCurrentIndex(modeAndCentral.left(1).toInt() - 1);
-        }
+        const QString readMask = record.Value(1);
+        const QString readMulticast = record.Value(2);
+        modeAndCentral = record.Value(3);
+        mask = readMask;
+        multicast = readMulticast;
+    } catch (const lns::LnsError&) {
+        lns_.Record = {};
+    }
+    ui->IpSubBox->setProperty("IpValue", mask);
+    ch.GlobalIpMask = ParseIp(mask).value_or(IpAddress{});
+    ch.MulticastIp = ParseIp(multicast).value_or(IpAddress{});
+    ui->IpMulticastBox->setProperty("IpValue", IpToStr(ch.MulticastIp, 0));
+    {
+        const QSignalBlocker quiet(ui->ComboIPMode);
+        ui->ComboIPMode->setCurrentIndex(modeAndCentral.left(1).toInt() - 1);
+    }
+    {
         const QSignalBlocker quiet(ui->ComboIPCentral);
         ui->ComboIPCentral->setEditText(modeAndCentral.mid(2));
-        ch.CentralMember = modeAndCentral.mid(2);  // the new members' target rule follows it
-    } catch (const lns::LnsError&) {
     }
+    ch.CentralMember = modeAndCentral.mid(2);  // the new members' target rule follows it
 
     // 9.
     try {
-        LoadCpFormatNames();
+        LoadCpFormatNames(from.System);
     } catch (const lns::LnsError&) {
     }
 
@@ -247,7 +267,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     // 11. to 14. The topology around the root channel; each member's router must touch it.
     ShowStatusWindow(true);
     try {
-        BuildRouterMap(root);
+        BuildRouterMap(root, from.System);
     } catch (const lns::LnsError&) {
     }
     if (RouterMapCount > 0) {
@@ -329,20 +349,22 @@ bool fMainAlone::SaveLNSDatabase()
     const WindowWork work;  // its box lets events run
     ChannelRecord& ch = CurrentChannel;
     QStringList failed;
+    // The channel is saved into the network it was loaded from, whichever is open now.
+    LnsNetworkAndSystem into = ChannelLns;
     // The save's reads share one read transaction; every record written commits at once.
-    const lns::ReadTransaction reading(LnsNetwork);
+    const lns::ReadTransaction reading(into.Network);
 
     int oldSetting = 0;
     bool settingSet = false;
     try {
-        oldSetting = LnsSystem.SaveSetting();
-        LnsSystem.SetSaveSetting(1);
+        oldSetting = into.System.SaveSetting();
+        into.System.SetSaveSetting(1);
         settingSet = true;
     } catch (const lns::LnsError&) {
     }
     SetMousePointer(MousePointer::Hourglass);
 
-    const lns::Channel channel = FindNetworkChannel(ch.Name);
+    const lns::Channel channel = FindNetworkChannel(into.Network, ch.Name);
     try {
         if (channel.IsNothing())
             throw lns::LnsError(static_cast<int>(lns::ErrorNumber::NotFound), ch.Name);
@@ -387,16 +409,16 @@ bool fMainAlone::SaveLNSDatabase()
     SetMousePointer(MousePointer::Default);
     if (settingSet) {
         try {
-            LnsSystem.SetSaveSetting(oldSetting);
+            into.System.SetSaveSetting(oldSetting);
         } catch (const lns::LnsError&) {
         }
     }
     if (!propertiesKept.isEmpty()) {
-        lns::EndReadTransaction(LnsNetwork);
+        lns::EndReadTransaction(into.Network);
         MsgBox(UnitPropertiesKeptText(propertiesKept), MsgButtons::OK, QStringLiteral("Save"), MsgIcon::Information, 1, this);
     }
     if (!failed.isEmpty()) {
-        lns::EndReadTransaction(LnsNetwork);
+        lns::EndReadTransaction(into.Network);
         Beep();
         MsgBox(QStringLiteral("The LNS database did not store the records of:") + Cr + failed.join(Cr) + Cr + Cr
                    + (endingSave_ ? QStringLiteral("Everything else was saved; the program ends and these changes are lost.")

@@ -394,6 +394,7 @@ void fMainAlone::Form_Unload(bool& cancel)
 void fMainAlone::ReleaseLnsReferences()
 {
     lns_ = LnsWorkingObjects{};
+    ChannelLns = {};
     // The members' devices too: no handle into a network may outlive the program's objects.
     for (MemberRecord& m : CurrentChannel.Members)
         m.Device = lns::AppDevice{};
@@ -424,7 +425,10 @@ void fMainAlone::EndPlugIn()
         instance_->lns_.ConfigObject = lns::LonMarkObject{};
         instance_->lns_.Device = lns::AppDevice{};
     }
-    // 2. to 5. The system, the network and the object server, whatever state they are in.
+    // 2. to 5. The system, the network and the object server, whatever state they are in; the
+    // network the shown channel came from too, when another one was opened since.
+    CloseIfOpen(ChannelLns.System);
+    CloseIfOpen(ChannelLns.Network);
     CloseIfOpen(LnsSystem);
     CloseIfOpen(LnsNetwork);
     try {

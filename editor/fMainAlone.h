@@ -234,6 +234,9 @@ private:
     bool ComboIPCentral_KeyDown(int key);
     void IpBoxFocusLeaving(QWidget* box, QWidget* now);
     void PaintCentralCombo(bool enabled);
+    // Ends an entry begun in the mask or the multicast box: what was typed and not yet accepted
+    // is dropped, and the values set next are those the user's next entry starts from.
+    void EndChannelWideEntries();
 
     // Channel files.
     void ConnectChannelFiles();
@@ -242,8 +245,9 @@ private:
     void SelectChannelEntry(const QString& name);
     void LoadLnsChannelNamed(const QString& name);
 
-    // Plug-in mode: the channel load from LNS.
-    void LoadLnsChannel(const lns::Channel& channel);
+    // Plug-in mode: the channel load from LNS. `network`: the network and system the channel
+    // belongs to, held by the window while the channel is shown (ChannelLns).
+    void LoadLnsChannel(const lns::Channel& channel, const LnsNetworkAndSystem& network);
     void RefuseLnsChannel(const QString& text, const QString& title);
     void ShowStatusWindow(bool shown);
 

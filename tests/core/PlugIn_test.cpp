@@ -341,7 +341,7 @@ TEST(LnsValues, ReadsWritesAndTheirFailures)
     LnsSystem = net.system();
     const std::unique_ptr<void, void (*)(void*)> dropSystem(&LnsSystem, [](void*) { LnsSystem = {}; });
     CpNameType12 = CpNameCommand = "stale";
-    LoadCpFormatNames();
+    LoadCpFormatNames(LnsSystem);
     EXPECT_EQ(CpNameIpMode, "cpOruIpMode");
     EXPECT_EQ(CpNameCommand, "cpOruCommand");
     EXPECT_EQ(CpNameTargetCount, "cpOruTargetCount");

@@ -283,6 +283,26 @@ TEST_F(PingTest, LnsPingShowsTheUnitsAnswer)
     EXPECT_FALSE(w.isVisible());
 }
 
+// Another network whose units have the same names becomes the open one while the window is open
+// (as a new network name opens it): Ping reaches the unit of the channel's network, and the
+// other network is left as it was.
+TEST_F(PingTest, LnsPingReachesTheUnitOfTheChannelsNetwork)
+{
+    TestNetwork other(PlantNetwork());  // outlives the handles the channel's network leaves behind
+    const auto net = Plant();
+    AppStartMode = 1;
+    fComPing& w = Open({"10", "0", "0", "6"}, {"Pump"});
+    Choose(w.MemberCombo(), QStringLiteral("Pump"));
+    const QJsonObject otherBefore = lns::DumpNetwork(other.folder(), QStringLiteral("Plant"));
+    LnsNetwork = other.network();
+    LnsSystem = other.system();
+    Ping();
+    ASSERT_EQ(results.shown.size(), 1u);
+    EXPECT_EQ(results.shown[0].frame, QStringLiteral("Pump"));
+    EXPECT_EQ(net->Nv("Pump", "nviPingReq"), QStringLiteral("10 \t 0 \t 0 \t 6\t10\t 4\t 0"));
+    EXPECT_EQ(lns::DumpNetwork(other.folder(), QStringLiteral("Plant")), otherBefore);
+}
+
 // A "From:" entry gone stale: the unit no longer answers (not commissioned any more), or no unit
 // has the name. The wait for the answer ends, and no other unit is pinged.
 TEST_F(PingTest, LnsPingGivesUpOnASilentUnitAndPingsNoOtherUnit)

@@ -512,8 +512,9 @@ TEST_F(DownloadTest, PlugInModeAlsoWritesTheSerialDownloadIntoTheUnitsProperties
     // Alpha's LNS device, with the property names the plug-in learns from the device template.
     TestNetwork net(TestNetwork::OneChannel({QJsonObject{{"name", "Alpha"}, {"neuronId", "050000000001"}}}));
     LnsSystem = net.system();
+    ChannelLns = {net.network(), net.system()};  // Alpha's channel was loaded from it
     InitCommandTable();
-    LoadCpFormatNames();
+    LoadCpFormatNames(LnsSystem);
     M(1).Device = net.device(QStringLiteral("Alpha"));
     const QString crcBefore = ReadNvValue(M(1).Device, QStringLiteral("nvoCfgCrc"));
     AppStartMode = 1;
@@ -534,4 +535,5 @@ TEST_F(DownloadTest, PlugInModeAlsoWritesTheSerialDownloadIntoTheUnitsProperties
     AppStartMode = 0;
     M(1).Device = lns::AppDevice{};
     LnsSystem = lns::System{};
+    ChannelLns = {};
 }

@@ -18,6 +18,7 @@
 #include "core/PlugInWindow.h"
 #include "devicelink/RouterMap.h"
 #include "editor/ChannelViewPainter.h"
+#include "editor/IpBoxLarge.h"
 #include "platform/ui/FlexGrid.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -718,6 +720,77 @@ TEST_F(LnsChannel, ReleaseWithUnsavedEditsAsksToSaveWhileLnsIsOpenAndThenEnds)
     }
     SetPlugInWindowHost({});
     EndOnRelease = false;
+}
+
+// Networks "Test" and "Other" hold the same channel Hall with the same units. The window shows
+// Test's Hall; the user types the mask 255.255.0.0 into the channel-wide mask box; the LNS
+// application sets the network name to Other, before File > Save Channel, or while the close's
+// save question waits (refused then) before Yes. The channel record and the units' records of
+// Test get the mask; Other stays as it was, but for the call the plug-in makes as it opens it.
+TEST_F(LnsChannel, TheChannelIsSavedIntoTheNetworkItWasLoadedFrom)
+{
+    const struct {
+        const char* what;
+        bool underTheQuestion;
+        int error;  // of setting the network name
+    } cases[] = {
+        {"File > Save Channel", false, 0},
+        {"Yes to the close's question", true, 20006},
+    };
+    const auto withoutOpenings = [](QJsonObject dump) {
+        dump.remove("systemCalls");
+        return dump;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonObject hall = Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false)});
+        fMainAlone& w = open(hall);
+        addNetwork("Other", hall);
+        const auto plugIn = std::make_unique<LNSPlugInAPI>();
+        ObjectServer = &net->server();
+        configure(w, "Hall");
+        const QJsonObject otherBefore = withoutOpenings(dump("Other"));
+        const int exitsBefore = exits;
+
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QLineEdit* firstOctet = static_cast<IpBoxLarge*>(w.IpSubBox())->N1(0);
+        QTest::mouseClick(firstOctet, Qt::LeftButton, {}, firstOctet->rect().center());
+        TypeKeys(QStringLiteral("2552550."));
+        int error = -1;
+        const auto openOther = [&] { error = ErrorOf([&] { plugIn->SetNetworkName(QStringLiteral("Other")); }); };
+        boxes.clear();
+        if (c.underTheQuestion) {
+            w.ComboCChannel()->setFocus();  // the mask is taken as the focus leaves its box
+            ASSERT_EQ(CurrentChannel.Changed, 1);
+            boxes.answer(MsgResult::Yes);
+            boxes.whileShown([&](const MsgBoxRecord& box) {
+                if (box.title == "Update" && error < 0)
+                    openOther();
+            });
+            w.close();
+            FlushDeletes();
+            boxes.whileShown({});
+            ASSERT_FALSE(boxes.boxes().isEmpty());
+            EXPECT_EQ(boxes.boxes()[0].text, "Save changes to Channel: Hall");
+        } else {
+            openOther();
+            QTest::mouseClick(w.bSave(), Qt::LeftButton);
+            EXPECT_EQ(CurrentChannel.Changed, 0);
+            w.close();
+            FlushDeletes();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(exits, exitsBefore + 1);
+
+        const QJsonObject d = dump();
+        EXPECT_EQ(Texts(Records(d, "channels", "Hall").value("ORU_ETHER_CHANNEL")).value(0), "255 . 255 . 0 . 0");
+        for (const char* unit : {"U1", "U2"})
+            EXPECT_EQ(Texts(Records(d, "devices", unit).value("ORU_ETHER_PARAMETERS")).value(1), "255 . 255 . 0 . 0")
+                << unit;
+        EXPECT_EQ(withoutOpenings(dump("Other")), otherBefore);
+        plugIn->Release();
+    }
 }
 
 // W2's host is typed and saved. W1, read in part and not touched, keeps its records and its

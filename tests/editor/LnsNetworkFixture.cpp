@@ -125,7 +125,11 @@ void LnsChannel::TearDown()
     CurrentChannel = ChannelRecord{};
     LnsNetwork = lns::Network{};
     LnsSystem = lns::System{};
+    ChannelLns = {};
     ObjectServer = nullptr;
+    CurrentNetworkName.clear();
+    ServerOpen = false;
+    SystemOpen = false;
     net.reset();
 }
 
@@ -136,6 +140,8 @@ fMainAlone& LnsChannel::open(const QJsonObject& description)
     ObjectServer = &net->server();
     LnsNetwork = net->network();
     LnsSystem = net->system();
+    CurrentNetworkName = LnsNetwork.Name();
+    SystemOpen = true;
     // The routers' service-pin messages reach the router map as the host window routes them.
     QObject::connect(&net->server(), &lns::ObjectServer::ServicePin, &net->server(),
                      [](const QString& neuronId, const QString& programId) {
@@ -152,7 +158,13 @@ void LnsChannel::configure(fMainAlone& w, const QString& channel)
     w.ProcessChannelCommand(net->network().Channels().Item(channel), 0);
 }
 
-QJsonObject LnsChannel::dump() { return lns::DumpNetwork(net->folder(), QStringLiteral("Test")); }
+void LnsChannel::addNetwork(const QString& name, QJsonObject description)
+{
+    description["name"] = name;
+    lns::CreateNetwork(net->folder(), description);
+}
+
+QJsonObject LnsChannel::dump(const QString& network) { return lns::DumpNetwork(net->folder(), network); }
 
 QStringList LnsChannel::items(QComboBox* combo)
 {

@@ -83,7 +83,9 @@ protected:
     fMainAlone& open(const QJsonObject& description);
     // The LNS application's "Configure" of a channel.
     void configure(fMainAlone& w, const QString& channel);
-    QJsonObject dump();
+    // Another network of that name in the same database folder, made from `description`.
+    void addNetwork(const QString& name, QJsonObject description);
+    QJsonObject dump(const QString& network = QStringLiteral("Test"));
     static QStringList items(QComboBox* combo);
 
     std::unique_ptr<TestNetwork> net;

@@ -1,8 +1,9 @@
 // The plug-in window in the middle of a channel load, whose router waits let events run: what the
 // user and the LNS application do meanwhile (File > Exit, the close box, a Configure, Visible,
-// Release) is refused or waits for the load, and the window outlives its load. And a cell edit
-// left open when the LNS application configures another channel stays in the channel it was made
-// in.
+// Release) is refused or waits for the load, and the window outlives its load; another network
+// opened meanwhile is not where the load writes. The same for a unit's restart. And a cell edit or
+// an address entry left open when the LNS application configures another channel stays in the
+// channel it was made in.
 
 #include "tests/editor/LnsNetworkFixture.h"
 
@@ -12,12 +13,16 @@
 #include "core/LnsGlobals.h"
 #include "core/PlugInErrors.h"
 #include "devicelink/RouterMap.h"
+#include "editor/IpBoxLarge.h"
 #include "platform/ui/FlexGrid.h"
 #include "tests/editor/MemberPopup.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -387,4 +392,104 @@ TEST_F(PlugInWindowBusy, AnEndPutOffByADialogSparesAnObjectCreatedMeanwhile)
     EXPECT_EQ(ErrorOf([&] { configureOverBus(*next, "Far"); }), 0);
     EXPECT_EQ(CurrentChannel.Name, "Far");
     next->Release();
+}
+
+// Networks "Test" and "Other" hold the same channel Hall with the same units and routers, each
+// with a router-pulse setting of its own. Other becomes the open network while the load waits
+// for U2's router, U1's having answered: the load keeps Test's setting in Test, and Other stays as
+// it was.
+TEST_F(PlugInWindowBusy, TheLoadsRouterPulsesKeepToTheNetworkOfTheChannel)
+{
+    QJsonObject test = RouterWait();
+    test["routerPulseSetting"] = 2;
+    fMainAlone& w = open(test);
+    QJsonObject other = RouterWait();
+    other["routerPulseSetting"] = 5;
+    addNetwork("Other", other);
+    const QJsonObject otherBefore = dump("Other");
+    const QObject scope;
+    bool opened = false;
+    QObject::connect(&net->server(), &lns::ObjectServer::ServicePin, &scope, [&] {
+        if (opened)
+            return;
+        opened = true;
+        // As a new network name opens the network and its first system.
+        LnsNetwork = net->server().Networks().Item(QStringLiteral("Other"));
+        LnsSystem = LnsNetwork.Systems().Item(1);
+    });
+    configure(w, "Hall");
+    ASSERT_TRUE(opened);
+    expectHallLoaded(w);
+    EXPECT_EQ(dump("Other"), otherBefore);
+    EXPECT_EQ(dump().value("routerPulseSetting").toInt(), 2);
+}
+
+// Soft Reboot gives the unit its time to restart, with events running: a Configure, Visible false
+// and a new network name arriving then are refused, and the window keeps its channel.
+TEST_F(PlugInWindowBusy, TheLnsApplicationDuringSoftRebootsWaitIsRefused)
+{
+    // U1, commissioned, holds the router into Hall: the load does not wait for it.
+    const QJsonObject hall = Network({Unit("U1", "0.10.158.1.2.3"), Unit("F1", "0.10.158.1.3.1", false, "Far")},
+                                     {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")});
+    fMainAlone& w = open(hall);
+    addNetwork("Other", hall);
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
+    configureOverBus(*plugIn, "Hall");
+    std::vector<int> errors;
+    bool chosen = false;  // the popup goes as its item is clicked; the command runs then
+    QObject::connect(w.MenuPopup(), &QMenu::aboutToHide, w.MenuPopup(), [&chosen] { chosen = true; });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!chosen || !errors.empty())
+            return;
+        errors = {ErrorOf([&] { configureOverBus(*plugIn, "Far"); }), ErrorOf([&] { plugIn->SetVisible(false); }),
+                  ErrorOf([&] { plugIn->SetNetworkName(QStringLiteral("Other")); })};
+    });
+    poll.start(10);
+    ChooseMemberCommand(w, 1, "MenuSReboot");
+    poll.stop();
+
+    EXPECT_EQ(errors, (std::vector<int>{20006, 20006, 20006}));
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(LnsNetwork.Name(), "Test");
+    plugIn->Release();
+}
+
+// The user types 254 into the first field of Hall's mask box and is still in the box when the LNS
+// application configures Far (mask 255.255.255.128): the entry ends with Hall. The focus leaving
+// the box afterwards changes nothing in Far, and File > Exit asks no question.
+TEST_F(PlugInWindowBusy, AnEntryLeftInTheMaskBoxStaysOutOfTheChannelAConfigureLoads)
+{
+    const auto channel = [](const char* name, const char* mask) {
+        return QJsonObject{{"name", name},
+                           {"records", QJsonObject{{"ORU_ETHER_CHANNEL", QJsonArray{mask, "224.0.1.16", "2,<none>"}}}}};
+    };
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3", false), Unit("F1", "0.10.158.1.3.1", false, "Far")}, {},
+                                 {"Backbone", channel("Hall", "255.255.255.0"), channel("Far", "255.255.255.128")}));
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
+    configureOverBus(*plugIn, "Hall");
+    // The load's Status window stays off the screen: this test platform gives every window shown
+    // the focus, which a desktop need not do; the focus stays in the box the user types into.
+    w.findChild<QWidget*>("fStatus")->setAttribute(Qt::WA_DontShowOnScreen);
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    auto* mask = static_cast<IpBoxLarge*>(w.IpSubBox());
+    QTest::mouseClick(mask->N1(0), Qt::LeftButton, {}, mask->N1(0)->rect().center());
+    TypeKeys(QStringLiteral("254"));
+    ASSERT_TRUE(mask->N1(1)->hasFocus());
+
+    configureOverBus(*plugIn, "Far");
+    w.ComboCChannel()->setFocus();
+    ASSERT_EQ(CurrentChannel.Name, "Far");
+    EXPECT_EQ(CurrentChannel.GlobalIpMask, MakeIp(255, 255, 255, 128));
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    boxes.clear();
+    w.menuAction("MenuExit")->trigger();
+    FlushDeletes();
+    for (const auto& box : boxes.boxes())
+        ADD_FAILURE() << box.title.toStdString() << ": " << box.text.toStdString();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(Texts(Records(dump(), "channels", "Far").value("ORU_ETHER_CHANNEL")).value(0), "255.255.255.128");
+    plugIn->Release();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A test network (TestNetwork) opened as the plug-in's network: ObjectServer, LnsNetwork and
-// LnsSystem point into it while the object lives.
+// A test network (TestNetwork) opened as the plug-in's network, the one the window's channel was
+// loaded from: ObjectServer, LnsNetwork, LnsSystem and ChannelLns point into it while the object
+// lives.
 
 #include "core/LnsGlobals.h"
 #include "core/LnsValues.h"
@@ -18,9 +19,11 @@ public:
         ObjectServer = &net_.server();
         LnsNetwork = net_.network();
         LnsSystem = net_.system();
+        ChannelLns = {net_.network(), net_.system()};
     }
     ~LnsTestNetwork()
     {
+        ChannelLns = {};
         LnsSystem = {};
         LnsNetwork = {};
         if (ObjectServer == &net_.server())
