@@ -765,6 +765,33 @@ TEST_F(LnsChannel, AnEditToAMemberReadInPartLeavesItsUnitPropertiesAndSaysSo)
     EXPECT_EQ(DumpedDevice(d, "W1").value("properties"), before.value("properties"));
 }
 
+// W1, read in part, is Wing's central site. W3, read whole and not commissioned, sends to it
+// (Central Site) or to every member (All in Channel): its configuration takes W1's host address,
+// which nobody read. A save with no edit leaves W3's properties as they are and says so, naming
+// W1.
+TEST_F(LnsChannel, ASaveLeavesTheUnitWhoseTargetListTakesAnUnreadHostAddressAndSaysSo)
+{
+    for (const char* targets : {"1", "0"}) {
+        SCOPED_TRACE(targets);
+        boxes.clear();
+        fMainAlone& w = open(WingCentralW1(targets));
+        configure(w, "Wing");
+        ASSERT_EQ(CurrentChannel.MemberCount, 3);
+        ASSERT_EQ(CurrentChannel.CentralMember, "W1");
+        const QJsonObject before = DumpedDevice(dump(), "W3");
+
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Save");
+        EXPECT_TRUE(boxes.boxes()[0].text.endsWith("\rW3 (its target list holds the host address of W1)"))
+            << boxes.boxes()[0].text.toStdString();
+        const QJsonObject d = dump();
+        EXPECT_EQ(DumpedDevice(d, "W3").value("properties"), before.value("properties"));
+        EXPECT_EQ(Records(d, "devices", "W1"), W1Records);
+        EXPECT_EQ(CurrentChannel.Changed, 0);
+    }
+}
+
 // A save is the baseline of the next edits: a value typed back to what it was before the first
 // save is an edit like any other, and is written.
 TEST_F(LnsChannel, AValueChangedBackAfterASaveIsWritten)
