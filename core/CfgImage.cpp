@@ -73,6 +73,33 @@ IpAddress ComputeCfgCrc(const UnitConfigImage& image)
     return crc;
 }
 
+namespace {
+
+// Calls take(n, central) for every member whose host address the target list of `member` is
+// built from, in list order: for "All in Channel" every member; for "Central Site" the central
+// member first (central set), then every other member. The builder leaves out what is no target
+// of the unit's (its own host, and for "All in Channel" a host that is no address).
+template <class Take>
+void ForEachTargetSource(const ChannelRecord& channel, const MemberRecord& member, Take take)
+{
+    const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
+    if (member.Targets == static_cast<std::uint8_t>(TargetsCode::AllInChannel)) {
+        for (int n = 1; n <= count; ++n)
+            take(n, false);
+        return;
+    }
+    for (int n = 1; n <= count; ++n)
+        if (channel.Members[n].Name == channel.CentralMember) {
+            take(n, true);
+            break;
+        }
+    for (int n = 1; n <= count; ++n)
+        if (channel.Members[n].Name != channel.CentralMember)
+            take(n, false);
+}
+
+}  // namespace
+
 void BuildMemberCfgImage(int index)
 {
     if (!IsMemberSlot(index))
@@ -88,32 +115,44 @@ void BuildMemberCfgImage(int index)
     image.MacRefresh = member.MacRefresh;
     image.TargetIps.fill(IpAddress{});
 
-    const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
-    std::size_t next = 0;
     if (member.Targets == static_cast<std::uint8_t>(TargetsCode::AllInChannel)) {
         // Every other member with an address of its own.
-        for (int n = 1; n <= count; ++n) {
+        std::size_t next = 0;
+        ForEachTargetSource(channel, member, [&](int n, bool) {
             const IpAddress& host = channel.Members[n].HostIp;
             if (!IsZero(host) && host != image.HostIp && next < image.TargetIps.size())
                 image.TargetIps[next++] = host;
-        }
+        });
         image.TargetCount = static_cast<std::uint8_t>(next);
         return;
     }
     // Central site: the central member first; the unit uses only that entry, but the others
     // follow in the image (and so in its CRC).
-    for (int n = 1; n <= count; ++n)
-        if (channel.Members[n].Name == channel.CentralMember) {
-            image.TargetIps[0] = channel.Members[n].HostIp;
-            break;
-        }
-    next = 1;
-    for (int n = 1; n <= count; ++n) {
-        const MemberRecord& other = channel.Members[n];
-        if (other.Name != channel.CentralMember && other.HostIp != image.HostIp && next < image.TargetIps.size())
-            image.TargetIps[next++] = other.HostIp;
-    }
+    std::size_t next = 1;
+    ForEachTargetSource(channel, member, [&](int n, bool central) {
+        const IpAddress& host = channel.Members[n].HostIp;
+        if (central)
+            image.TargetIps[0] = host;
+        else if (host != image.HostIp && next < image.TargetIps.size())
+            image.TargetIps[next++] = host;
+    });
     image.TargetCount = 1;
+}
+
+int MemberOfUnknownCfgValue(int index)
+{
+    if (!IsMemberSlot(index))
+        return 0;
+    const ChannelRecord& channel = CurrentChannel;
+    const MemberRecord& member = channel.Members[index];
+    if (!member.ConfigKnown())
+        return index;
+    int unknown = 0;
+    ForEachTargetSource(channel, member, [&](int n, bool) {
+        if (unknown == 0 && n != index && !channel.Members[n].KnownValues().Has(MemberValue::HostIp))
+            unknown = n;
+    });
+    return unknown;
 }
 
 IpAddress GetMemberCfgCrc(int index)

@@ -67,6 +67,13 @@ IpAddress ComputeCfgCrc(const UnitConfigImage& image);
 // Fills CfgImage for member `index` of CurrentChannel from the channel data. Mac is left as it is.
 void BuildMemberCfgImage(int index);
 
+// Whether the image BuildMemberCfgImage makes for member `index` is the unit's configuration:
+// 0 when every value it takes is known (read by its member's LNS load or set since); otherwise
+// the member whose value it would take unknown: `index` itself first, else the first member whose
+// host address its target list is built from. What writes an image into a unit or its properties
+// asks this first.
+int MemberOfUnknownCfgValue(int index);
+
 // BuildMemberCfgImage, then the CRC of CfgImage. Throws CrcLibraryError.
 IpAddress GetMemberCfgCrc(int index);
 

@@ -337,9 +337,20 @@ bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held)
 
 QString UnitPropertiesKeptText(const QStringList& units)
 {
-    return QStringLiteral("The configuration properties of these units were left as they are, since their records "
-                          "could be read only in part:\r")
+    return QStringLiteral("The configuration properties of these units were left as they are, since their records, "
+                          "or those of the member named beside them, could be read only in part:\r")
            + units.join(QLatin1Char('\r'));
+}
+
+QString UnitPropertiesKeptLine(int n, int unknown)
+{
+    if (!IsMemberSlot(n))
+        return {};
+    const QString& unit = CurrentChannel.Members[static_cast<std::size_t>(n)].Name;
+    if (unknown == n || !IsMemberSlot(unknown))
+        return unit;
+    return unit + QStringLiteral(" (its target list holds the host address of ")
+           + CurrentChannel.Members[static_cast<std::size_t>(unknown)].Name + QLatin1Char(')');
 }
 
 void NoteLnsMemberSaved(MemberRecord& m)

@@ -302,10 +302,18 @@ bool fDownload::ValidateChannelData(int i)
     QString msg = QStringLiteral("Minimum data has not been met !") + CrLf + CrLf;
     bool ok = true;
     // A value its LNS load could not read and nobody entered is no setting of the member's: the
-    // unit would get the empty slot's zeros for it.
-    if (!m.ConfigKnown()) {
+    // unit would get the empty slot's zeros for it. So is another member's host address that its
+    // target list takes.
+    const int unknown = MemberOfUnknownCfgValue(i);
+    if (unknown == i) {
         msg += QStringLiteral("The LNS records of '") + m.Name +
                QStringLiteral("' could be read only in part. Enter the values its row shows empty.");
+        ok = false;
+    } else if (unknown != 0) {
+        const QString& other = Member(unknown).Name;
+        msg += QStringLiteral("The target list of '") + m.Name + QStringLiteral("' holds the host address of '") + other +
+               QStringLiteral("', whose LNS records could be read only in part. Enter the host address of '") + other +
+               QStringLiteral("' first.");
         ok = false;
     } else if (IsZero(m.HostIp)) {
         msg += QStringLiteral("The Host IP address for '") + m.Name + QStringLiteral("' is EMPTY");
@@ -477,14 +485,15 @@ bool fDownload::SerialDownload(int i)
         m->UnitCrc = unitCrc;
         m->ValuesSet.Add({MemberValue::FactoryCrc, MemberValue::UnitCrc});
 
-        const bool propertiesKept = IsPlugInMode() && !WriteMemberToLns(i);
+        const int unknown = IsPlugInMode() ? WriteMemberToLns(i) : 0;
+        const QString keptLine = unknown != 0 ? UnitPropertiesKeptLine(i, unknown) : QString();
         fDownloadStat::instance().hide();
         DoEvents();
         if (!CommonEnd())
             return false;
         // Said once the member holds what the unit stored: the box lets events run.
-        if (propertiesKept)
-            MsgBox(UnitPropertiesKeptText({name}), MsgButtons::OK, QStringLiteral("Download"), MsgIcon::Information);
+        if (unknown != 0)
+            MsgBox(UnitPropertiesKeptText({keptLine}), MsgButtons::OK, QStringLiteral("Download"), MsgIcon::Information);
         return true;
     } catch (const LinkLibraryError& e) {
         ShowCannotDownload(CanNotDownload, e.text());
@@ -500,17 +509,18 @@ bool fDownload::SerialDownload(int i)
 
 // In plug-in mode the member's configuration also goes to its unit's configuration properties
 // in LNS, after a download of the factory defaults as well; failures there are ignored. A
-// configuration built on a value the member's load could not read and nobody set would be the
-// empty slot's: nothing is written then, and false.
-bool fDownload::WriteMemberToLns(int i)
+// configuration built on a value nobody read or set (MemberOfUnknownCfgValue) would hold the
+// empty slot's zeros: nothing is written then, and the member whose value is missing is returned;
+// 0 when the properties were written.
+int fDownload::WriteMemberToLns(int i)
 {
-    if (!Member(i).ConfigKnown())
-        return false;
+    if (const int unknown = MemberOfUnknownCfgValue(i))
+        return unknown;
     const SaveSettingBatch batch(ChannelLns.System);  // the system of the member's network
     BuildMemberCfgImage(i);
     LnsDownload(Member(i).Device, true);
     fComm::Instance().delay(750);
-    return true;
+    return 0;
 }
 
 // The LonWorks road. Only reachable when LonWorks was offered, which needs the router map.

@@ -93,7 +93,7 @@ private:
     WriteResult SerialWriteConfig();
     bool AskRetry(const QString& title, const QString& prompt);
     void ShowCannotDownload(const QString& title, const QString& prompt);
-    bool WriteMemberToLns(int i);
+    int WriteMemberToLns(int i);
     bool CommitConfig();
     bool FactorySelected() const;
     bool SerialRoad() const;

@@ -232,6 +232,12 @@ bool IpBoxLarge::ValidEntery()
     ValidationPending = true;
 
     ipIsEmpty = std::all_of(octets.begin(), octets.end(), [](const QLineEdit* f) { return ReadsAsZero(f->text()); });
+    // Opened on no address and no digit typed since: the box holds no entry of the user's, so
+    // there is nothing to check, store or report, whatever its limits.
+    if (noValue && !typed) {
+        ValidationPending = false;
+        return true;
+    }
     const bool acceptedAsEmpty = ipEmptyEnable && ipIsEmpty;
 
     std::array<int, FieldCount> numbers{};

@@ -53,7 +53,8 @@ public:
     void setIpValue(const QString& text);
     // Opens the box on no address of the host's (the value it edits is unknown): the fields show
     // 0.0.0.0, and once a digit has been typed, the next valid entry raises NewIp whatever address
-    // it is, the one shown included. Setting IpValue ends this.
+    // it is, the one shown included. Until then ValidEntery passes without a check or an event:
+    // the box left so sets nothing. Setting IpValue ends this.
     void setNoIpValue();
     // Ends the entry in progress, as when the host shows other data under the focus: the fields
     // show the value again (what was typed and not yet accepted is dropped), and until the user

@@ -1,5 +1,6 @@
 #include "editor/IpCombo.h"
 
+#include "core/Addresses.h"
 #include "editor/IpBoxLarge.h"
 #include "editor/NextTabControl.h"
 
@@ -84,11 +85,22 @@ void IpCombo::ipBoxEnterEdit()
     combo->showPopup();
 }
 
+// A channel whose own mask is 0.0.0.0 (or none was passed) has no mask to give: "Global" taken
+// then leaves the box as it was, and the editor is left without an entry.
+bool IpCombo::globalOffered() const
+{
+    const auto global = ParseIp(globalText);
+    return global && *global != IpAddress{};
+}
+
 void IpCombo::comboPick()
 {
-    ipBox->setIpValue(globalText);
+    const bool offered = globalOffered();
+    if (offered)
+        ipBox->setIpValue(globalText);
     const qint16 bestFit = NextTabControl(true, window());
-    emit NewIp();
+    if (offered)
+        emit NewIp();
     emit TabClick(bestFit);
 }
 
@@ -111,7 +123,8 @@ bool IpCombo::comboKeyDown(const QKeyEvent& key)
     case Qt::Key_Return:
     case Qt::Key_Enter: {
         // No NewIp here: the validation that follows when the focus leaves reports the change.
-        ipBox->setIpValue(globalText);
+        if (globalOffered())
+            ipBox->setIpValue(globalText);
         emit TabClick(NextTabControl(true, window()));
         return true;
     }

@@ -25,7 +25,8 @@ public:
     QString IpValue() const;
 
     // The address text a "Global" choice puts into the box; the host passes the channel's global
-    // mask before it shows the editor.
+    // mask before it shows the editor. A global text that is no address or 0.0.0.0 gives nothing:
+    // "Global" taken then leaves the box as it is.
     void setIpGlobal(const QString& text);
     QString IpGlobal() const { return globalText; }
 
@@ -46,6 +47,7 @@ protected:
 private:
     void ipBoxTabClick();
     void ipBoxEnterEdit();
+    bool globalOffered() const;
     void comboPick();
     bool comboKeyDown(const QKeyEvent& key);
     int arrowWidth() const;

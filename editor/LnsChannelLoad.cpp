@@ -390,14 +390,15 @@ bool fMainAlone::SaveLNSDatabase()
             failed << QStringLiteral("Member '") + m.Name + QLatin1Char('\'');
         }
         // A unit not commissioned yet gets its configuration when it is; its properties hold it.
-        // A configuration built on values its load could not read would be the fresh slot's.
+        // A configuration built on a value nobody read, its own or a target's host, would hold
+        // the fresh slot's zeros.
         try {
             if (!m.Device.Commissioned()) {
-                if (m.ConfigKnown()) {
+                if (const int unknown = MemberOfUnknownCfgValue(n)) {
+                    propertiesKept << UnitPropertiesKeptLine(n, unknown);
+                } else {
                     BuildMemberCfgImage(n);
                     WriteLnsConfig(m.Device, true);
-                } else {
-                    propertiesKept << m.Name;
                 }
             }
         } catch (const lns::LnsError&) {

@@ -434,25 +434,35 @@ void FlexGrid::openCellEditor(int row, int col, const QString& typed)
     const QString text = TextMatrix(row, col);
     const QStringList choices = ColComboList(col).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     QWidget* editor = nullptr;
+    // What the cell shows is no entry of the user's: only a pick or typing is.
+    entered_ = false;
     if (!choices.isEmpty()) {
         auto* combo = new QComboBox(viewport());
         combo->addItems(choices);
-        int pick = std::max(0, static_cast<int>(choices.indexOf(text)));
+        // A cell showing none of the choices opens on no choice.
+        int pick = static_cast<int>(choices.indexOf(text));
         if (!typed.isEmpty())
             for (int i = 0; i < choices.size(); ++i)
                 if (choices[i].startsWith(typed, Qt::CaseInsensitive)) {
                     pick = i;
+                    entered_ = true;
                     break;
                 }
         combo->setCurrentIndex(pick);
-        connect(combo, &QComboBox::activated, this, [this] { endCellEdit(true); });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) { entered_ = index >= 0; });
+        connect(combo, &QComboBox::activated, this, [this] {
+            entered_ = true;
+            endCellEdit(true);
+        });
         editor = combo;
     } else {
         auto* line = new QLineEdit(viewport());
         line->setFrame(false);
         line->setText(typed.isEmpty() ? text : typed);
+        entered_ = !typed.isEmpty();
         if (typed.isEmpty())
             line->selectAll();
+        connect(line, &QLineEdit::textEdited, this, [this] { entered_ = true; });
         editor = line;
     }
     editor->setObjectName(QStringLiteral("CellEditor"));
@@ -472,6 +482,8 @@ void FlexGrid::endCellEdit(bool commit)
         return;
     editor->removeEventFilter(this);
     const bool hadFocus = editor->hasFocus();
+    // An editor left with nothing picked or typed sets nothing.
+    commit = commit && entered_;
     if (commit) {
         auto* combo = qobject_cast<QComboBox*>(editor);
         auto* line = qobject_cast<QLineEdit*>(editor);

@@ -102,9 +102,11 @@ public:
     // cell that is already current edits the current cell: BeforeEdit may refuse the edit;
     // StartEdit may take it over (cancel: the grid opens no editor of its own). Otherwise the
     // grid edits the cell itself, in a drop-down of the column's combo list when it has one
-    // (the typed character picks the first entry it starts), else in a text box that starts with
-    // the typed character. Enter, a pick or leaving the editor commits the text and raises
-    // AfterEdit; Escape drops the edit. Row 0 is never edited.
+    // (the typed character picks the first entry it starts; a cell showing none of the entries
+    // opens on no choice), else in a text box that starts with the typed character. Enter, a pick
+    // or leaving the editor commits the text and raises AfterEdit when the user picked, chose or
+    // typed something; an editor left without an entry sets nothing. Escape drops the edit. Row 0
+    // is never edited.
     bool Editable() const { return editable_; }
     void setEditable(bool editable) { editable_ = editable; }
     // Starts an edit of the current cell, as a user would; `typed` is the character that started it.
@@ -146,6 +148,7 @@ private:
     int defaultRowHeight_ = -1;
     bool editable_ = false;
     QWidget* cellEditor_ = nullptr;  // the grid's own editor while an edit runs
+    bool entered_ = false;           // the user picked, chose or typed in it
     int editRow_ = 0;
     int editCol_ = 0;
 };

@@ -374,3 +374,43 @@ TEST_F(SerialDownloadInPlugIn, AFactoryDownloadOfAMemberReadInPartLeavesItsUnits
     ASSERT_EQ(boxes.boxes().size(), 3);
     EXPECT_EQ(boxes.boxes()[2].title, "Save");
 }
+
+// W3 of Wing sends to its central site W1, whose host address W1's load could not read. A
+// download of W3's configuration is refused with a box naming W1, and nothing reaches the unit.
+// A download of the factory defaults goes to the unit; W3's unit properties stay as they are,
+// and the download says so, naming W1.
+TEST_F(SerialDownloadInPlugIn, ADownloadOfAUnitWhoseTargetListTakesAnUnreadHostAddressNamesItsMember)
+{
+    for (const bool factory : {false, true}) {
+        SCOPED_TRACE(factory ? "factory defaults" : "channel data");
+        boxes.clear();
+        fMainAlone& w = open(WingCentralW1("1"));
+        configure(w, "Wing");
+        ComPortNumber = 1;
+        const int stored = unit->framesTaken(7);
+        const QJsonObject before = DumpedDevice(dump(), "W3").value("properties").toObject();
+        ChooseMemberCommand(w, 3, "MenuSDownload");
+        fDownload* d = fDownload::loaded();
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->PortCombo()->currentText(), "Serial");
+        if (factory)
+            PickWithMouse(d->DataBaseCombo(), 1);
+        QTest::mouseClick(d->GoButton(), Qt::LeftButton);
+
+        EXPECT_EQ(DumpedDevice(dump(), "W3").value("properties").toObject(), before);
+        ASSERT_FALSE(boxes.boxes().isEmpty());
+        const MsgBoxRecord& box = boxes.boxes().last();
+        if (factory) {
+            EXPECT_EQ(unit->framesTaken(7), stored + 1) << "the unit stored its factory defaults";
+            EXPECT_EQ(box.title, "Download");
+            EXPECT_TRUE(box.text.endsWith("\rW3 (its target list holds the host address of W1)")) << box.text.toStdString();
+        } else {
+            EXPECT_EQ(unit->framesTaken(7), stored);
+            EXPECT_EQ(boxes.boxes().size(), 1);
+            EXPECT_EQ(box.title, "Can Not Download");
+            EXPECT_TRUE(box.text.contains("The target list of 'W3' holds the host address of 'W1', whose LNS records could be "
+                                          "read only in part."))
+                << box.text.toStdString();
+        }
+    }
+}

@@ -838,6 +838,85 @@ TEST_F(LnsChannel, AnEditToAMemberReadInPartLeavesItsUnitPropertiesAndSaysSo)
     EXPECT_EQ(DumpedDevice(d, "W1").value("properties"), before.value("properties"));
 }
 
+// W1, read in part, is Wing's central site. W3, read whole and not commissioned, sends to it
+// (Central Site) or to every member (All in Channel): its configuration takes W1's host address,
+// which nobody read. A save with no edit leaves W3's properties as they are and says so, naming
+// W1.
+TEST_F(LnsChannel, ASaveLeavesTheUnitWhoseTargetListTakesAnUnreadHostAddressAndSaysSo)
+{
+    for (const char* targets : {"1", "0"}) {
+        SCOPED_TRACE(targets);
+        boxes.clear();
+        fMainAlone& w = open(WingCentralW1(targets));
+        configure(w, "Wing");
+        ASSERT_EQ(CurrentChannel.MemberCount, 3);
+        ASSERT_EQ(CurrentChannel.CentralMember, "W1");
+        const QJsonObject before = DumpedDevice(dump(), "W3");
+
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Save");
+        EXPECT_TRUE(boxes.boxes()[0].text.endsWith("\rW3 (its target list holds the host address of W1)"))
+            << boxes.boxes()[0].text.toStdString();
+        const QJsonObject d = dump();
+        EXPECT_EQ(DumpedDevice(d, "W3").value("properties"), before.value("properties"));
+        EXPECT_EQ(Records(d, "devices", "W1"), W1Records);
+        EXPECT_EQ(CurrentChannel.Changed, 0);
+    }
+}
+
+// W1's cells show nothing: its load stopped at its host address. The Targets drop-down and the
+// mask's editor, opened there and left without an entry, set nothing and say nothing: the save
+// leaves W1's records as they are.
+TEST_F(LnsChannel, AnEditorOpenedAndLeftOnAnEmptyCellOfAMemberReadInPartSetsNothing)
+{
+    constexpr int ColMask = 2;
+    const auto clickCell = [](fMainAlone& w, int row, int col) {
+        FlexGrid& fg = *w.fg();
+        QTest::mouseClick(fg.viewport(), Qt::LeftButton, {}, fg.viewport()->mapFrom(&fg, fg.CellRect(row, col).center()));
+    };
+    const std::function<void(fMainAlone&)> pressF2 = [](fMainAlone& w) { QTest::keyClick(w.fg(), Qt::Key_F2); };
+    const std::function<void(fMainAlone&)> clickAnotherRow = [&](fMainAlone& w) { clickCell(w, 2, ColName); };
+    const struct {
+        const char* how;
+        int col;
+        std::function<void(fMainAlone&)> open;
+        std::function<void(fMainAlone&)> leave;
+    } cases[] = {
+        {"Targets: F2, then Tab", ColTargets, pressF2,
+         [](fMainAlone&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); }},
+        {"Targets: a click on the current cell, then on another row", ColTargets,
+         [&](fMainAlone& w) { clickCell(w, 1, ColTargets); }, clickAnotherRow},
+        {"mask: F2, then a click on another row", ColMask, pressF2, clickAnotherRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        boxes.clear();
+        fMainAlone& w = open(WingNetwork());
+        configure(w, "Wing");
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        w.fg()->setFocus();
+        w.fg()->setRow(1);
+        w.fg()->setCol(c.col);
+        ASSERT_EQ(w.fg()->TextMatrix(1, c.col), "");
+
+        c.open(w);
+        QWidget* editor = c.col == ColTargets ? w.fg()->CellEditor() : w.IpSubCombo();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        ASSERT_TRUE(editor == QApplication::focusWidget() || editor->isAncestorOf(QApplication::focusWidget()));
+        if (auto* list = qobject_cast<QComboBox*>(editor))
+            EXPECT_EQ(list->currentText(), "");
+        c.leave(w);
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), w.fg());
+        EXPECT_EQ(w.fg()->TextMatrix(1, c.col), "");
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        EXPECT_EQ(Records(dump(), "devices", "W1"), W1Records);
+    }
+}
+
 // A save is the baseline of the next edits: a value typed back to what it was before the first
 // save is an edit like any other, and is written.
 TEST_F(LnsChannel, AValueChangedBackAfterASaveIsWritten)

@@ -68,7 +68,10 @@ const QJsonObject W1Records{
     {"ORU_ETHER_MEMBER", QJsonArray{"1", "00 : 0A : 9E : 01 : 02 : 01", "10"}},
     {"ORU_ETHER_CRC", QJsonArray{"1.2.3.4", "5.6.7.8", "3"}}};
 
-QJsonObject WingNetwork()
+namespace {
+
+// Channel Wing holding W1, W2 and `others`; its record's third value is `modeAndCentral`.
+QJsonObject Wing(const QJsonArray& others, const QString& modeAndCentral)
 {
     QJsonObject w1 = Unit("W1", "0.10.158.1.2.1", false, "Wing");
     w1["records"] = W1Records;
@@ -79,10 +82,30 @@ QJsonObject WingNetwork()
         {"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 2", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
         {"ORU_ETHER_MEMBER", QJsonArray{"0", "00 : 0A : 9E : 01 : 02 : 02", "30"}},
         {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "3"}}};
-    return Network({w1, w2}, {},
+    QJsonArray devices{w1, w2};
+    for (const auto& other : others)
+        devices.append(other);
+    return Network(devices, {},
                    {"Backbone", QJsonObject{{"name", "Wing"},
                                             {"records", QJsonObject{{"ORU_ETHER_CHANNEL",
-                                                                     QJsonArray{"255.255.255.0", "224.0.1.16", "1,W2"}}}}}});
+                                                                     QJsonArray{"255.255.255.0", "224.0.1.16", modeAndCentral}}}}}});
+}
+
+}  // namespace
+
+QJsonObject WingNetwork() { return Wing({}, "1,W2"); }
+
+QJsonObject WingCentralW1(const QString& w3Targets)
+{
+    QJsonObject w3 = Unit("W3", "0.10.158.1.2.3", false, "Wing");
+    w3["records"] = QJsonObject{
+        {"ORU_ETHER_PARAMETERS", QJsonArray{"10 . 0 . 0 . 3", "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+        {"ORU_ETHER_MEMBER", QJsonArray{w3Targets, "", "30"}},
+        {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "2"}}};
+    w3["properties"] = QJsonObject{{"cpOruIpMode", "UNICAST_REPL"}, {"cpOruHostIp", "10.0.0.3"},
+                                   {"cpOruHostMask", "255.255.255.0"}, {"cpOruMacRefresh", "30"},
+                                   {"cpOruTargetList", QJsonArray{"10.0.0.9", "10.0.0.2"}}, {"cpOruTargetCount", "1"}};
+    return Wing({w3}, "1,W1");
 }
 
 QJsonObject DumpedDevice(const QJsonObject& dump, const QString& name)

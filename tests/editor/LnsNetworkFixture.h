@@ -45,6 +45,10 @@ QJsonObject FullChannel(RouterLayout layout);
 // its load stops at its first value; its properties hold the configuration it gets when it is.
 extern const QJsonObject W1Records;
 QJsonObject WingNetwork();
+// Wing with W1 as its central site and a third unit W3, read whole and not commissioned, whose
+// target rule is `w3Targets` ("1" Central Site, "0" All in Channel); its properties hold the
+// target list ["10.0.0.9", "10.0.0.2"].
+QJsonObject WingCentralW1(const QString& w3Targets);
 
 // The records of the channel or device `name` in a dump ("channels" or "devices").
 QJsonObject Records(const QJsonObject& dump, const QString& kind, const QString& name);

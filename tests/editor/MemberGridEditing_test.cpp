@@ -255,6 +255,49 @@ TEST_F(GridEditing, GlobalTakenWithTabOrEnterOnTheMasksDropDownIsStoredAndSaved)
     }
 }
 
+// A channel whose own mask is 0.0.0.0 has none to give: "Global" picked from the mask's list, or
+// taken with Tab or Enter on the closed list, leaves the member's mask as it was and sets nothing.
+TEST_F(GridEditing, GlobalTakenWhileTheChannelHasNoMaskOfItsOwnSetsNothing)
+{
+    constexpr int ColMask = 2;
+    MakeChannel(QStringLiteral("Chan"), 2, IpModeCode::UnicastReplicated, NoCentralMember);
+    CurrentChannel.GlobalIpMask = IpAddress{};
+    ASSERT_TRUE(SaveChannelFile(channelPath(QStringLiteral("Chan"))));
+    CurrentChannel = ChannelRecord{};
+    const struct {
+        const char* how;
+        bool pick;  // Enter in the open list; otherwise the list closes first
+        Qt::Key key;
+    } cases[] = {{"picked", true, Qt::Key_Return}, {"Enter", false, Qt::Key_Return}, {"Tab", false, Qt::Key_Tab}};
+    for (const auto& [how, pick, key] : cases) {
+        SCOPED_TRACE(how);
+        fMainAlone& w = loadStandAlone();
+        activate(w);
+        ASSERT_EQ(CurrentChannel.GlobalIpMask, IpAddress{});
+        const QString shown = grid(w).TextMatrix(2, ColMask);
+        select(w, 2, ColMask);
+        QTest::keyClick(&grid(w), Qt::Key_F2);
+        ASSERT_TRUE(w.IpSubCombo()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);  // the list opens
+        auto* list = w.IpSubCombo()->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->view()->isVisible());
+        if (!pick) {
+            QTest::keyClick(list->view(), Qt::Key_Escape);  // closed again, nothing picked
+            ASSERT_EQ(QApplication::focusWidget(), list);
+        }
+        QTest::keyClick(pick ? static_cast<QWidget*>(list->view()) : list, key);
+
+        EXPECT_FALSE(w.IpSubCombo()->isVisible());
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+        EXPECT_EQ(CurrentChannel.Members[2].SubnetMask, MakeIp(255, 255, 255, 0));
+        EXPECT_EQ(grid(w).TextMatrix(2, ColMask), shown);
+        EXPECT_EQ(CurrentChannel.Changed, 0);
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}
+
 TEST_F(GridEditing, AnInvalidOrDuplicateAddressKeepsTheFocusInTheEditorAndStoresNothing)
 {
     struct Case {
