@@ -10,6 +10,7 @@
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
+#include "devicelink/fFlash.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/FlexGrid.h"
 #include "tests/devicelink/MemoryPort.h"
@@ -250,9 +251,14 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUs
         // These two use the serial port the download holds.
         {"Ping", [](fMainAlone& w) { w.menuAction("MenuSPing")->trigger(); }},
         {"View Details", [](fMainAlone& w) { w.menuAction("MenuSDetails")->trigger(); }},
-        // These two load a unit over a serial port or choose the port.
+        // These load a unit over a serial port or choose the port.
         {"Flash Loader", [](fMainAlone& w) { w.menuAction("MenuFlash")->trigger(); }},
         {"Com Port", [](fMainAlone& w) { w.menuAction("MenuComm")->trigger(); }},
+        {"Flash Load in the flash loader left open", [](fMainAlone&) {
+             fFlash& flash = fFlash::instance();
+             flash.show();
+             QTest::mouseClick(flash.FlashButton(), Qt::LeftButton);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,6 +281,7 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUs
         EXPECT_FALSE(w.IpHostBox()->isVisible()) << "no cell editor opened";
         EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
         CurrentChannel.Changed = 0;
+        fFlash::unload();
         fMainAlone::unload();
         FlushDeletes();
     }
