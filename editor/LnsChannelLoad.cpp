@@ -130,8 +130,6 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel)
     // An edit still open in a cell belongs to the channel shown now: it goes into its member (or
     // is dropped) before the member table is replaced, not into the channel loaded next.
     CloseCellEditor();
-    // So does a download window left open on one of its members.
-    fDownload::unload();
     const WindowWork work;  // the load's boxes and router waits let events run
     ChannelRecord& ch = CurrentChannel;
     // The load's reads share one snapshot of the network; what it writes commits at once. The
