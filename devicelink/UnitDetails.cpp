@@ -8,6 +8,7 @@
 #include "core/WindowWork.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDetailedCompare.h"
+#include "devicelink/SerialPortUse.h"
 #include "devicelink/SyncPictures.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
@@ -140,6 +141,11 @@ bool AskLnsError()
 // ended on the way (the user, or a failure that has been reported).
 bool ReadOverSerial(const QString& memberName, QString& product)
 {
+    const SerialPortUse port(SerialPortUser::UnitRead);
+    if (!port.Held()) {
+        SetMousePointer(MousePointer::Default);  // the holder's box has been shown
+        return false;
+    }
     fComm& link = fComm::Instance();
     if (link.SerialSetup() == 0) {
         SetMousePointer(MousePointer::Default);  // "Serial port is not available" was shown

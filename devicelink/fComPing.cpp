@@ -173,6 +173,7 @@ void fComPing::Form_Unload()
         CloseSerialPort();
     }
     inConfigMode_ = false;
+    serialPort_.reset();
     ReleaseLnsObjects();
 }
 
@@ -225,6 +226,13 @@ void fComPing::PingBtn_Click()
         return;
     }
 
+    if (!serialPort_) {
+        serialPort_.emplace(SerialPortUser::Ping, this);
+        if (!serialPort_->Held()) {
+            serialPort_.reset();  // the holder's box has said why
+            return;
+        }
+    }
     fComm& link = fComm::Instance();
     const QString memberName = CurrentChannel.Members[static_cast<std::size_t>(std::clamp(member_, 0, MaxMembers))].Name;
     while (!inConfigMode_) {

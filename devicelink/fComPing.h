@@ -9,6 +9,7 @@
 // and close the port. A failed exchange closes the port at once and the next ping wakes the
 // unit again.
 
+#include "devicelink/SerialPortUse.h"
 #include "platform/lns/Lns.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class fComPing;
@@ -103,4 +105,6 @@ private:
     bool lnsWaiting_ = false;  // the LNS road waits for the unit's answer
     bool closeAsked_ = false;  // Cancel or the close box while it waited: the window closes after
     bool unloaded_ = false;
+    // The serial port, held from the first ping over it until the window closes.
+    std::optional<SerialPortUse> serialPort_;
 };

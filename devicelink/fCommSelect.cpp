@@ -5,6 +5,7 @@
 #include "core/CRegistry.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
+#include "devicelink/SerialPortUse.h"
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
 
@@ -61,6 +62,9 @@ fCommSelect::~fCommSelect() = default;
 
 void fCommSelect::ShowChoice(QWidget& owner)
 {
+    // The port in use stays the port chosen until its user has ended.
+    if (RefuseWhileSerialPortHeld(&owner))
+        return;
     auto* choice = owner.findChild<fCommSelect*>(QString(), Qt::FindDirectChildrenOnly);
     if (!choice) {
         auto loaded = std::make_unique<fCommSelect>(&owner, WithoutPorts::Report);

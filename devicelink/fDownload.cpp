@@ -9,6 +9,7 @@
 #include "core/LnsValues.h"
 #include "core/WindowWork.h"
 #include "devicelink/RouterMap.h"
+#include "devicelink/SerialPortUse.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownloadStat.h"
 #include "platform/ui/Environment.h"
@@ -239,6 +240,14 @@ void fDownload::GoButton_Click()
                    QStringLiteral("Can not download"));
             return;
         }
+    }
+
+    // Over the serial port the download waits for whoever holds the port (a flash load).
+    std::optional<SerialPortUse> port;
+    if (serial) {
+        port.emplace(SerialPortUser::Download, this);
+        if (!port->Held())
+            return;
     }
 
     const WindowWork work;  // the download's exchanges, waits and boxes let events run
@@ -699,8 +708,13 @@ bool RunDownloadCommand(int gridRow)
         return false;
     if (IsPlugInMode() && CurrentView())
         w->d_channel = CurrentView()->OpenLnsChannel();
-    if (ManufactureMode)
+    if (ManufactureMode) {
+        // The download starts at once, and View Details follows it: over the serial port, neither
+        // while another user holds it.
+        if (w->PortCombo()->currentIndex() == 0 && RefuseWhileSerialPortHeld(w))
+            return false;
         w->GoButton_Click();
+    }
     return true;
 }
 

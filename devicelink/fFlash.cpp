@@ -3,6 +3,7 @@
 #include "core/CRegistry.h"
 #include "core/WindowWork.h"
 #include "devicelink/PyrolinkBinding.h"
+#include "devicelink/SerialPortUse.h"
 #include "devicelink/SingleWindow.h"
 #include "devicelink/fDllStatus.h"
 #include "platform/ui/Environment.h"
@@ -152,6 +153,10 @@ void fFlash::fillComPortCombo()
 
 void fFlash::FlashButton_Click()
 {
+    // A download or a read of a unit may hold the serial port: the load waits for it.
+    const SerialPortUse port(SerialPortUser::FlashLoad, this);
+    if (!port.Held())
+        return;
     ui->FlashButton->setEnabled(false);
     const PyrolinkExports* pyrolink = BindPyrolink(this);
     if (pyrolink) {

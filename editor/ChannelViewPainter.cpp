@@ -6,6 +6,7 @@
 #include "core/LnsGlobals.h"
 #include "core/LnsValues.h"
 #include "devicelink/SyncPictures.h"
+#include "devicelink/fDownload.h"
 #include "editor/fMainAlone.h"
 #include "platform/ui/FlexGrid.h"
 #include "platform/ui/MsgBox.h"
@@ -303,6 +304,12 @@ void SetMemberGridHeader(fMainAlone& frm)
 
 void ClearGrid(fMainAlone& frm)
 {
+    // Every load, switch, reload, import and new channel empties the member table here. A download
+    // window left open on a member of the channel shown goes with the channel: its Load would act
+    // on whichever member of the next channel held the grid's row. A download under way stays; it
+    // finds its member again after each wait, by channel and name, and stops when it is gone.
+    if (!fDownload::Running())
+        fDownload::unload();
     FlexGrid& fg = *frm.fg();
     const int k = fg.Rows() - 1;
     for (int i = 0; i < k; ++i)

@@ -24,7 +24,8 @@ inline const QString NewRowPlaceholder = QStringLiteral("EMPTY9358");
 void RefreshChannelView(fMainAlone& frm, bool keepChanged);
 
 // Removes every member row (the header stays), clears the cells, sets the header and the editor
-// column widths again, and empties the member table. ViewBusy, Changed and ChangeBits stay.
+// column widths again, and empties the member table. ViewBusy, Changed and ChangeBits stay. A
+// download window left open (not downloading) closes: its member goes with the table.
 void ClearGrid(fMainAlone& frm);
 
 // The header and the widths of the columns edited in place (host, mask, gateway, MAC refresh).

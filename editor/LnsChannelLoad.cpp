@@ -137,8 +137,6 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel, const LnsNetworkAnd
     // begun in a channel-wide address box ends with it: what was typed there is dropped.
     CloseCellEditor();
     EndChannelWideEntries();
-    // So does a download window left open on one of its members.
-    fDownload::unload();
     const WindowWork work;  // the load's boxes and router waits let events run
     ChannelRecord& ch = CurrentChannel;
     // The load's reads share one snapshot of the network; what it writes commits at once. The

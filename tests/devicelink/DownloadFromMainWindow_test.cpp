@@ -5,12 +5,15 @@
 
 #include "core/Addresses.h"
 #include "core/CfgImage.h"
+#include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "core/LNSPlugInAPI.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
+#include "devicelink/fFlash.h"
 #include "editor/fMainAlone.h"
+#include "editor/fSelectProjectDir.h"
 #include "platform/ui/FlexGrid.h"
 #include "tests/devicelink/MemoryPort.h"
 #include "tests/editor/LnsNetworkFixture.h"
@@ -22,8 +25,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -250,9 +257,14 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUs
         // These two use the serial port the download holds.
         {"Ping", [](fMainAlone& w) { w.menuAction("MenuSPing")->trigger(); }},
         {"View Details", [](fMainAlone& w) { w.menuAction("MenuSDetails")->trigger(); }},
-        // These two load a unit over a serial port or choose the port.
+        // These load a unit over a serial port or choose the port.
         {"Flash Loader", [](fMainAlone& w) { w.menuAction("MenuFlash")->trigger(); }},
         {"Com Port", [](fMainAlone& w) { w.menuAction("MenuComm")->trigger(); }},
+        {"Flash Load in the flash loader left open", [](fMainAlone&) {
+             fFlash& flash = fFlash::instance();
+             flash.show();
+             QTest::mouseClick(flash.FlashButton(), Qt::LeftButton);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,8 +287,83 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUs
         EXPECT_FALSE(w.IpHostBox()->isVisible()) << "no cell editor opened";
         EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
         CurrentChannel.Changed = 0;
+        fFlash::unload();
         fMainAlone::unload();
         FlushDeletes();
+    }
+}
+
+// A download window opened on a member and left open goes with its channel, whatever replaces the
+// channel: its Load would otherwise act on the member of the next channel that holds the grid's row.
+TEST_F(DownloadFromMainWindow, WhateverReplacesTheChannelClosesTheDownloadWindowLeftOpenOnIt)
+{
+    const QString yard = projectDir() + QStringLiteral("-yard");
+    ASSERT_TRUE(QDir().mkpath(yard));
+    MakeChannel(QStringLiteral("Yard"), 2, IpModeCode::UnicastReplicated, NoCentralMember);
+    ASSERT_TRUE(SaveChannelFile(yard + QStringLiteral("/Yard.uxp")));
+    CurrentChannel = ChannelRecord{};
+
+    const struct {
+        const char* what;
+        std::function<void(fMainAlone&)> act;
+        const char* channel;  // the channel shown afterwards
+    } cases[] = {
+        {"Channel Name list",
+         [](fMainAlone& w) {
+             w.ComboCChannel()->setFocus();
+             QTest::keyClick(w.ComboCChannel(), Qt::Key_Down);
+         },
+         "South"},
+        {"Reload", [](fMainAlone& w) { w.menuAction("MenuSReload")->trigger(); }, "North"},
+        {"New Channel",
+         [](fMainAlone& w) {
+             OnNextModal("fNewChannel", [](QDialog& dialog) {
+                 dialog.findChild<QLineEdit*>(QStringLiteral("TextChannel"))->setText(QStringLiteral("Fresh"));
+                 QMetaObject::invokeMethod(&dialog, "OKButton_Click");
+             });
+             w.menuAction("mChannel")->trigger();
+         },
+         "Fresh"},
+        {"Set Project Directory",
+         [&yard](fMainAlone& w) {
+             OnNextModal("fSelectProjectDir", [&yard](QDialog& dialog) {
+                 auto& chooser = static_cast<fSelectProjectDir&>(dialog);
+                 chooser.setDir1Path(yard);
+                 chooser.OkBtn_Click();
+             });
+             w.menuAction("SelectProjectDir")->trigger();
+         },
+         "Yard"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fMainAlone& w = open();
+        boxes.clear();
+        // A double click on M1's name opens its download window, which stays open.
+        FlexGrid& grid = *w.fg();
+        const QPoint name = grid.viewport()->mapFrom(&grid, grid.CellRect(1, 0).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, name);
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, name);
+        const QPointer<fDownload> window = fDownload::loaded();
+        ASSERT_FALSE(window.isNull());
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(window->Frame1()->title(), "North - M1");
+
+        c.act(w);
+        ASSERT_EQ(CurrentChannel.Name, c.channel);
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        EXPECT_EQ(fDownload::loaded(), nullptr);
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+        FlushDeletes();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_EQ(unit->framesTaken(1), 0) << "nothing went to a unit";
+
+        fMainAlone::unload();
+        FlushDeletes();
+        fDownload::unload();
+        FlushDeletes();
+        ProjectDir = projectDir() + QLatin1Char('/');
+        QFile::remove(channelPath(QStringLiteral("Fresh")));
     }
 }
 

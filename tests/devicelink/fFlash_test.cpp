@@ -4,12 +4,19 @@
 #include "devicelink/PyrolinkBinding.h"
 #include "core/LNSPlugInAPI.h"
 #include "devicelink/fDllStatus.h"
+#include "devicelink/fDownload.h"
 #include "devicelink/fFlash.h"
+#include "devicelink/SyncPictures.h"
+#include "core/ChannelFile.h"
+#include "core/ChannelView.h"
 #include "core/Globals.h"
 #include "editor/fMainAlone.h"
+#include "editor/fSelectProjectDir.h"
+#include "platform/ui/FlexGrid.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/editor/LnsNetworkFixture.h"
+#include "tests/editor/MainWindowFixture.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TestPaths.h"
 
@@ -18,6 +25,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLibraryInfo>
@@ -546,6 +554,69 @@ TEST_F(FlashLoadTest, ExitDuringALoadIsRefusedUntilTheLoadHasEnded)
     SetPlugInWindowHost({});
     fMainAlone::SetExitHook(previousExit);
     AppStartMode = 0;
+}
+
+// A download asked for from the main window while a load runs: the download is refused with a box
+// that says a flash load runs; it asks nothing and opens no port (the main window's port is the
+// one the load uses), and the load ends as it would have.
+TEST_F(FlashLoadTest, ADownloadDuringALoadIsRefusedAndTheLoadCompletes)
+{
+    const QByteArray image = randomImage(0x2000);
+    const QString script = makeLoadScript({QStringLiteral("eraseflash"),
+                                           QStringLiteral("fsr16 %1 10000 12000 10000").arg(makeSRecordFile(image)),
+                                           QStringLiteral("end")});
+    SimulatedUnit unit(simulatorArguments() << QStringLiteral("--start-in-bootloader"));
+    ASSERT_TRUE(unit.started()) << qPrintable(unit.error());
+
+    // The main window, stand-alone, on a project folder holding channel North.
+    const QString project = file(QStringLiteral("project"));
+    ASSERT_TRUE(QDir().mkpath(project));
+    MakeChannel(QStringLiteral("North"), 2, IpModeCode::UnicastReplicated, NoCentralMember);
+    ASSERT_TRUE(SaveChannelFile(project + QStringLiteral("/North.uxp")));
+    CurrentChannel = ChannelRecord{};
+    StoreDirPath(project);
+    SetPictureFolder(SourceDir() + QStringLiteral("/resources"));
+    const auto previousExit = fMainAlone::SetExitHook([] {});
+    AppStartMode = 0;
+    fMainAlone& w = fMainAlone::instance();
+    w.show();
+    ASSERT_EQ(CurrentChannel.Name, QStringLiteral("North"));
+    ASSERT_EQ(ComPortNumber, UnitCom);
+    // Should the download start nonetheless, its first box is cancelled.
+    responder.answer(MsgResult::Cancel);
+
+    bool tried = false;
+    runLoad(script, [&](LoadWatch&) {
+        if (tried)
+            return;
+        tried = true;
+        // A double click on member 1's name, then Load.
+        FlexGrid& grid = *w.fg();
+        const QPoint name = grid.viewport()->mapFrom(&grid, grid.CellRect(1, 0).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, name);
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, name);
+        ASSERT_NE(fDownload::loaded(), nullptr);
+        QTest::mouseClick(fDownload::loaded()->GoButton(), Qt::LeftButton);
+    });
+    unit.stop();
+
+    ASSERT_TRUE(tried);
+    QStringList titles;
+    for (const MsgBoxRecord& box : responder.boxes())
+        titles << box.title + QStringLiteral(": ") + box.text;
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Flash Load Running: A flash load is running. Let it finish, or cancel it, and try again."),
+                                   QStringLiteral("Status: Update Complete")}));
+    QByteArray expected(FlashSize, '\xFF');
+    expected.replace(ImageAddress, image.size(), image);
+    EXPECT_TRUE(readBytes(file(QStringLiteral("flash.bin"))) == expected) << "the unit's flash does not hold the image";
+
+    fDownload::unload();
+    CurrentChannel.Changed = 0;
+    fMainAlone::unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fSelectProjectDir::unload();
+    SetChannelView(nullptr);
+    fMainAlone::SetExitHook(previousExit);
 }
 
 // A port that does not open: the library's box, no load, the status window closed again.
