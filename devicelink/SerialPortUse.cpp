@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace {
 
 std::optional<SerialPortUser> holder;
@@ -48,11 +50,6 @@ SerialPortUse::~SerialPortUse()
 {
     if (held_)
         holder.reset();
-}
-
-std::optional<SerialPortUser> SerialPortHolder()
-{
-    return holder;
 }
 
 bool RefuseWhileSerialPortHeld(QWidget* boxOwner)

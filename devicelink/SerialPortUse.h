@@ -6,8 +6,6 @@
 // it works with it. One that finds the port held is refused with a box that names the holder, and
 // does nothing.
 
-#include <optional>
-
 class QWidget;
 
 enum class SerialPortUser { Download, FlashLoad, UnitRead, Ping };
@@ -27,12 +25,10 @@ private:
     bool held_ = false;
 };
 
-// The user holding the port, if any.
-std::optional<SerialPortUser> SerialPortHolder();
-
 // What changes the port that a holder works on (the COM port choice) asks here: true, after the
 // holder's box, while anybody holds the port.
 bool RefuseWhileSerialPortHeld(QWidget* boxOwner = nullptr);
 
-// The box that says `holder` holds the port (for a download: "Download Running").
+// The box that says `holder` holds the port (for a download: "Download Running", also the box of
+// a download over LonWorks).
 void ShowSerialPortHeld(SerialPortUser holder, QWidget* boxOwner = nullptr);

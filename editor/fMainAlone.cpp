@@ -15,6 +15,7 @@
 #include "devicelink/fLegend.h"
 #include "devicelink/fServiceButton.h"
 #include "devicelink/ProductArt.h"
+#include "devicelink/SerialPortUse.h"
 #include "devicelink/UnitDetails.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/MemberGridEditing.h"
@@ -488,9 +489,7 @@ void fMainAlone::AskToSaveBeforeEnd()
 bool fMainAlone::BeginChannelChange()
 {
     if (fDownload::Running()) {
-        Beep();
-        MsgBox(QStringLiteral("A download is running. Wait until it ends, or cancel it, and try again."), MsgButtons::OK,
-               DownloadRunningTitle, MsgIcon::None, 1, this);
+        ShowSerialPortHeld(SerialPortUser::Download, this);  // the same box over either road
         return false;
     }
     CloseCellEditor();
