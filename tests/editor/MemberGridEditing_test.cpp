@@ -49,6 +49,7 @@ void TypeKeys(const QString& script)
 
 constexpr int ColName = 0;
 constexpr int ColHost = 1;
+constexpr int ColMask = 2;
 constexpr int ColGateway = 3;
 constexpr int ColTargets = 4;
 constexpr int ColMacRefresh = 5;
@@ -123,6 +124,18 @@ protected:
         return list;
     }
     static void popupClose(fMainAlone& w) { w.MenuPopup()->hide(); }
+    // Opens the mask editor on member `row` with F2, then its "Global" list with Alt+Down, as a
+    // user does; the list, open.
+    static QComboBox* openMaskList(fMainAlone& w, int row)
+    {
+        select(w, row, ColMask);
+        QTest::keyClick(&grid(w), Qt::Key_F2);
+        EXPECT_TRUE(w.IpSubCombo()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        auto* list = w.IpSubCombo()->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        EXPECT_TRUE(list && list->view()->isVisible());
+        return list;
+    }
 
     // The next modal member dialog gets `name` typed into its box and Enter; with `cancel` its
     // Cancel button is clicked afterwards when it is still open.
@@ -219,7 +232,6 @@ TEST_F(GridEditing, EveryEditorColumnStoresItsFieldAndPaintsItsCell)
 // the member and saved as a pick from the list is.
 TEST_F(GridEditing, GlobalTakenWithTabOrEnterOnTheMasksDropDownIsStoredAndSaved)
 {
-    constexpr int ColMask = 2;
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
         SCOPED_TRACE(key);
         fMainAlone& w = open(2);
@@ -229,13 +241,8 @@ TEST_F(GridEditing, GlobalTakenWithTabOrEnterOnTheMasksDropDownIsStoredAndSaved)
         QTest::mouseClick(w.bSave(), Qt::LeftButton);
         ASSERT_EQ(CurrentChannel.Changed, 0);
 
-        select(w, 2, ColMask);
-        QTest::keyClick(&grid(w), Qt::Key_F2);
-        ASSERT_TRUE(w.IpSubCombo()->isVisible());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);  // the list opens
-        auto* list = w.IpSubCombo()->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        QComboBox* list = openMaskList(w, 2);
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(list->view()->isVisible());
         QTest::keyClick(list->view(), Qt::Key_Escape);  // and closes again, nothing picked
         ASSERT_FALSE(list->view()->isVisible());
         ASSERT_EQ(QApplication::focusWidget(), list);
@@ -259,7 +266,6 @@ TEST_F(GridEditing, GlobalTakenWithTabOrEnterOnTheMasksDropDownIsStoredAndSaved)
 // taken with Tab or Enter on the closed list, leaves the member's mask as it was and sets nothing.
 TEST_F(GridEditing, GlobalTakenWhileTheChannelHasNoMaskOfItsOwnSetsNothing)
 {
-    constexpr int ColMask = 2;
     MakeChannel(QStringLiteral("Chan"), 2, IpModeCode::UnicastReplicated, NoCentralMember);
     CurrentChannel.GlobalIpMask = IpAddress{};
     ASSERT_TRUE(SaveChannelFile(channelPath(QStringLiteral("Chan"))));
@@ -275,13 +281,8 @@ TEST_F(GridEditing, GlobalTakenWhileTheChannelHasNoMaskOfItsOwnSetsNothing)
         activate(w);
         ASSERT_EQ(CurrentChannel.GlobalIpMask, IpAddress{});
         const QString shown = grid(w).TextMatrix(2, ColMask);
-        select(w, 2, ColMask);
-        QTest::keyClick(&grid(w), Qt::Key_F2);
-        ASSERT_TRUE(w.IpSubCombo()->isVisible());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);  // the list opens
-        auto* list = w.IpSubCombo()->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        QComboBox* list = openMaskList(w, 2);
         ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(list->view()->isVisible());
         if (!pick) {
             QTest::keyClick(list->view(), Qt::Key_Escape);  // closed again, nothing picked
             ASSERT_EQ(QApplication::focusWidget(), list);
