@@ -8,6 +8,7 @@
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "core/LNSPlugInAPI.h"
+#include "core/LnsGlobals.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
@@ -428,6 +429,44 @@ TEST_F(SerialDownloadInPlugIn, AConfigureDuringTheExchangeIsRefusedAndTheUnitGet
     const auto& eeprom = unit->eeprom();
     EXPECT_EQ((IpAddress{{eeprom[391], eeprom[392], eeprom[393], eeprom[394]}}), MakeIp(10, 0, 0, 1)) << "U1's host address";
     plugIn->Release();
+}
+
+// Networks "Test" and "Other" hold the same Hall, each with a save setting of its own. Other
+// becomes the open network while U1's properties are being written after its serial download: the
+// setting goes back into Test, and Other stays as it was.
+TEST_F(SerialDownloadInPlugIn, TheSaveSettingAfterTheDownloadGoesBackIntoTheNetworkOfTheChannel)
+{
+    QJsonObject test = Plant();
+    test["saveSetting"] = 3;
+    fMainAlone& w = open(test);
+    QJsonObject other = Plant();
+    other["saveSetting"] = 5;
+    addNetwork("Other", other);
+    const QJsonObject otherBefore = dump("Other");
+    configure(w, "Hall");
+    ComPortNumber = 1;
+    bool opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (opened || net->system().SaveSetting() != 1)
+            return;
+        opened = true;
+        // As a new network name opens the network and its first system.
+        LnsNetwork = net->server().Networks().Item(QStringLiteral("Other"));
+        LnsSystem = LnsNetwork.Systems().Item(1);
+    });
+    poll.start(10);
+    ChooseMemberCommand(w, 1, "MenuSDownload");
+    fDownload* d = fDownload::loaded();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->PortCombo()->currentText(), "Serial");
+    QTest::mouseClick(d->GoButton(), Qt::LeftButton);
+    poll.stop();
+
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(CurrentChannel.Members[1].DownLoaded, 3);
+    EXPECT_EQ(dump().value("saveSetting").toInt(), 3);
+    EXPECT_EQ(dump("Other"), otherBefore);
 }
 
 // W1 of Wing, read only in part, gets the factory defaults from the unit behind COM1. Its unit's

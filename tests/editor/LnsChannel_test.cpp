@@ -619,6 +619,40 @@ TEST_F(LnsChannel, ConfigureOfADeviceWhoseChannelCannotBeReadFails)
     }
 }
 
+// Far, shown first, holds a channel record of its own values. Hall has none, and the database
+// refuses to create one (as another program's rule may): Hall is shown with the values a new
+// record is created with, none of Far's.
+TEST_F(LnsChannel, AChannelWhoseRecordCannotBeMadeShowsANewRecordsValuesNotThePreviousChannels)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3", false), Unit("F1", "0.10.158.1.3.1", false, "Far")}, {},
+                                 {"Backbone", "Hall",
+                                  QJsonObject{{"name", "Far"},
+                                              {"records", QJsonObject{{"ORU_ETHER_CHANNEL",
+                                                                       QJsonArray{"255.255.0.0", "239.1.2.3", "1,F1"}}}}}}));
+    configure(w, "Far");
+    ASSERT_EQ(CurrentChannel.CentralMember, "F1");
+    const QString connection = QStringLiteral("another LNS application");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(net->folder() + QStringLiteral("/Test.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER no_channel_records BEFORE INSERT ON records "
+                                          "WHEN NEW.owner_kind = 'channel' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+    QSqlDatabase::removeDatabase(connection);
+
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.Name, "Hall");
+    EXPECT_TRUE(Records(dump(), "channels", "Hall").isEmpty());
+    EXPECT_EQ(w.IpSubBox()->property("IpValue").toString(), "255 . 255 . 255 . 0");
+    EXPECT_EQ(CurrentChannel.GlobalIpMask, ParseIp(DefaultChannelMask).value());
+    EXPECT_EQ(CurrentChannel.MulticastIp, ParseIp(DefaultChannelMulticast).value());
+    EXPECT_EQ(CurrentChannel.CentralMember, "<none>");
+    EXPECT_EQ(w.ComboIPMode()->currentText(), "Multicast");
+    EXPECT_EQ(CurrentChannel.IpMode, static_cast<std::uint8_t>(IpModeCode::Multicast));
+}
+
 // F1's parameters record holds a host address that is none, so its load stops there. Configured
 // after Hall in the same process, F1 carries nothing of Hall's member; a save leaves its records
 // exactly as they are. Once the user changes F1, the save writes what was entered and keeps what
