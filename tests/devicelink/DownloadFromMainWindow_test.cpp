@@ -8,7 +8,6 @@
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
 #include "core/LNSPlugInAPI.h"
-#include "core/LnsGlobals.h"
 #include "devicelink/fComm.h"
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
@@ -451,9 +450,7 @@ TEST_F(SerialDownloadInPlugIn, TheSaveSettingAfterTheDownloadGoesBackIntoTheNetw
         if (opened || net->system().SaveSetting() != 1)
             return;
         opened = true;
-        // As a new network name opens the network and its first system.
-        LnsNetwork = net->server().Networks().Item(QStringLiteral("Other"));
-        LnsSystem = LnsNetwork.Systems().Item(1);
+        openAsCurrentNetwork(QStringLiteral("Other"));
     });
     poll.start(10);
     ChooseMemberCommand(w, 1, "MenuSDownload");

@@ -187,6 +187,12 @@ void LnsChannel::addNetwork(const QString& name, QJsonObject description)
     lns::CreateNetwork(net->folder(), description);
 }
 
+void LnsChannel::openAsCurrentNetwork(const QString& name)
+{
+    LnsNetwork = net->server().Networks().Item(name);
+    LnsSystem = LnsNetwork.Systems().Item(1);
+}
+
 QJsonObject LnsChannel::dump(const QString& network) { return lns::DumpNetwork(net->folder(), network); }
 
 QStringList LnsChannel::items(QComboBox* combo)

@@ -89,6 +89,10 @@ protected:
     void configure(fMainAlone& w, const QString& channel);
     // Another network of that name in the same database folder, made from `description`.
     void addNetwork(const QString& name, QJsonObject description);
+    // Makes network `name` the open one, as a new network name does (the network and its first
+    // system), without the plug-in's refusal while the window is busy: what the window's work
+    // does when another network is opened under it.
+    void openAsCurrentNetwork(const QString& name);
     QJsonObject dump(const QString& network = QStringLiteral("Test"));
     static QStringList items(QComboBox* combo);
 

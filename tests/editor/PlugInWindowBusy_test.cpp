@@ -413,9 +413,7 @@ TEST_F(PlugInWindowBusy, TheLoadsRouterPulsesKeepToTheNetworkOfTheChannel)
         if (opened)
             return;
         opened = true;
-        // As a new network name opens the network and its first system.
-        LnsNetwork = net->server().Networks().Item(QStringLiteral("Other"));
-        LnsSystem = LnsNetwork.Systems().Item(1);
+        openAsCurrentNetwork(QStringLiteral("Other"));
     });
     configure(w, "Hall");
     ASSERT_TRUE(opened);
