@@ -198,11 +198,9 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel, const LnsNetworkAnd
     try {
         const lns::Record record = ChannelRecordOf(channel);
         lns_.Record = record;
-        const QString readMask = record.Value(1);
-        const QString readMulticast = record.Value(2);
+        mask = record.Value(1);
+        multicast = record.Value(2);
         modeAndCentral = record.Value(3);
-        mask = readMask;
-        multicast = readMulticast;
     } catch (const lns::LnsError&) {
         lns_.Record = {};
     }
