@@ -47,8 +47,11 @@ StartOutcome Main(const QStringList& arguments)
     // 2. Started by a user.
     const QString line = CommandLine(arguments);
     if (line == QLatin1String("/regplugin")) {
-        InstallDeviceResources();
-        return {false, RegisterPlugIn(false) ? 0 : 1};
+        // The registration is written even when a resource file could not be installed, as the
+        // register window does; the exit status tells an installer that the whole was not done.
+        const bool installed = InstallDeviceResources();
+        const bool registered = RegisterPlugIn(false);
+        return {false, installed && registered ? 0 : 1};
     }
     if (line == QLatin1String("/deregplugin"))
         return {false, DeregisterPlugIn(false) ? 0 : 1};

@@ -65,7 +65,7 @@ void LoadChannel(benchmark::State& state, const QString& network)
         state.PauseTiming();
         QElapsedTimer t;
         t.start();
-        BuildRouterMap(net.system.NetworkInterfaceDevice().OwnChannel());
+        BuildRouterMap(net.system.NetworkInterfaceDevice().OwnChannel(), net.system);
         mapMs += static_cast<double>(t.nsecsElapsed()) / 1e6;
         state.ResumeTiming();
     }

@@ -4,12 +4,12 @@
 #include "core/ChannelView.h"
 #include "core/Globals.h"
 #include "core/Windows1252.h"
+#include "platform/wholefile/WholeFile.h"
 #include "platform/ui/MsgBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -411,25 +411,9 @@ bool SaveChannelFile(const QString& path)
                           .arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
-    QSaveFile file(path);
-    // Unbuffered, so that a write the disk refuses reports the system's reason at once.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    WholeFile file(path);
+    if (!file.open() || !file.write(EncodeWindows1252(ChannelFileText(CurrentChannel))) || !file.commit()) {
         ShowFileError(file.errorString());
-        return false;
-    }
-    const QByteArray bytes = EncodeWindows1252(ChannelFileText(CurrentChannel));
-    // A disk that fills up first accepts part of the bytes; writing on brings the system's reason.
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
-    if (written != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        ShowFileError(reason);
         return false;
     }
     return true;

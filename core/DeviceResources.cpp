@@ -2,6 +2,7 @@
 
 #include "core/CRegistry.h"
 #include "platform/ldrfcatalog/LdrfCatalog.h"
+#include "platform/wholefile/WholeFile.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/winpath/WinPath.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -30,11 +30,13 @@ bool FolderExists(const QString& windowsPath)
     return QFileInfo(NativePath(windowsPath)).isDir();
 }
 
-void MakeFolder(const QString& windowsPath)
+bool MakeFolder(const QString& windowsPath)
 {
     const QString path = NativePath(windowsPath);
-    if (!QDir().mkpath(path))
-        ReportError(QStringLiteral("Path/File access error: cannot create the folder ") + path);
+    if (QDir().mkpath(path))
+        return true;
+    ReportError(QStringLiteral("Path/File access error: cannot create the folder ") + path);
+    return false;
 }
 
 // Deletes the files of a folder and then the folder.
@@ -60,14 +62,14 @@ QString CopyWhole(const QString& source, const QString& destination)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read it: ") + in.errorString();
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(in.permissions()))
+    WholeFile out(destination);
+    if (!out.open() || !out.setPermissions(in.permissions()))
         return QStringLiteral("cannot write the copy: ") + out.errorString();
     while (!in.atEnd()) {
         const QByteArray block = in.read(64 * 1024);
         if (block.isEmpty() && in.error() != QFileDevice::NoError)
             return QStringLiteral("cannot read it: ") + in.errorString();
-        if (out.write(block) != block.size())
+        if (!out.write(block))
             return QStringLiteral("cannot write the copy: ") + out.errorString();
     }
     if (!out.commit())
@@ -77,43 +79,48 @@ QString CopyWhole(const QString& source, const QString& destination)
 
 }  // namespace
 
-void InstallDeviceResources()
+bool InstallDeviceResources()
 {
-    InstallDeviceResourcesFrom(QCoreApplication::applicationDirPath());
+    return InstallDeviceResourcesFrom(QCoreApplication::applicationDirPath());
 }
 
-void InstallDeviceResourcesFrom(const QString& programFolder)
+bool InstallDeviceResourcesFrom(const QString& programFolder)
 {
-    // 1. The LonWorks folder.
+    // 1. The LonWorks folder. Without one nothing can be installed.
     const QString lonWorks = CRegistry().MachineSetting(QStringLiteral("SOFTWARE\\LonWorks"), QStringLiteral("LonWorks Path"));
     if (lonWorks.isEmpty())
-        return;
+        return false;
+
+    // Every step that fails is reported where it fails and the installation goes on; the result
+    // says whether everything is in place.
+    bool installed = true;
+    const auto folder = [&installed](const QString& windowsPath, const QString& listedAs) {
+        if (!FolderExists(listedAs))
+            installed = MakeFolder(windowsPath) && installed;
+    };
 
     // 2. The folders of the resource files. No LonWorks installation has laid out the folder
     //    here, so the import folder is made as well when it is missing.
-    if (!FolderExists(lonWorks + QStringLiteral("\\Import")))
-        MakeFolder(lonWorks + QStringLiteral("\\Import"));
-    if (!FolderExists(lonWorks + QStringLiteral("\\types\\user")))
-        MakeFolder(lonWorks + QStringLiteral("\\types\\User"));
-    if (!FolderExists(lonWorks + QStringLiteral("\\types\\User\\Oru")))
-        MakeFolder(lonWorks + QStringLiteral("\\types\\User\\Oru"));
+    folder(lonWorks + QStringLiteral("\\Import"), lonWorks + QStringLiteral("\\Import"));
+    folder(lonWorks + QStringLiteral("\\types\\User"), lonWorks + QStringLiteral("\\types\\user"));
+    folder(lonWorks + QStringLiteral("\\types\\User\\Oru"), lonWorks + QStringLiteral("\\types\\User\\Oru"));
 
     // 3. The five files.
     const QString source = programFolder + QLatin1Char('/');
-    CopyFileReport(source + XifName + QStringLiteral(".xif"),
-                   NativePath(lonWorks + QStringLiteral("\\Import\\") + XifName + QStringLiteral(".xif")));
+    installed = CopyFileReport(source + XifName + QStringLiteral(".xif"),
+                               NativePath(lonWorks + QStringLiteral("\\Import\\") + XifName + QStringLiteral(".xif")))
+                && installed;
     for (const QString& file : ResourceFiles)
-        CopyFileReport(source + file, NativePath(lonWorks + QStringLiteral("\\types\\user\\ORU\\") + file));
+        installed = CopyFileReport(source + file, NativePath(lonWorks + QStringLiteral("\\types\\user\\ORU\\") + file))
+                    && installed;
 
     // The interface-file converter of the LonWorks folder ships beside the program too; the
     // registration runs it from the folder's "bin". Without it there the copy is left out: the
     // conversion then reports the missing binary interface file.
     const QString converter = source + ConverterName;
     if (QFileInfo(converter).isFile()) {
-        if (!FolderExists(lonWorks + QStringLiteral("\\bin")))
-            MakeFolder(lonWorks + QStringLiteral("\\bin"));
-        const QString installed = NativePath(lonWorks + QStringLiteral("\\bin\\") + ConverterName);
-        CopyFileReport(converter, installed);
+        folder(lonWorks + QStringLiteral("\\bin"), lonWorks + QStringLiteral("\\bin"));
+        installed = CopyFileReport(converter, NativePath(lonWorks + QStringLiteral("\\bin\\") + ConverterName)) && installed;
     }
 
     // 4. The catalog.
@@ -122,14 +129,14 @@ void InstallDeviceResourcesFrom(const QString& programFolder)
     auto catalog = CreateLdrfCatalog(QLatin1String(LdrfCatalog::ProgramId));
     if (!catalog) {
         ReportError(QStringLiteral("ActiveX component can't create object: ") + QLatin1String(LdrfCatalog::ProgramId));
-        return;
+        return false;
     }
     std::int32_t flags = 0;
     std::int32_t handle = 0;
     std::int32_t info[6] = {};
     if (catalog->OpenCatalog(lonWorks + QStringLiteral("\\Types"), flags, handle) != LdrfResult::Ok
         || catalog->GetCatalogInfo(handle, info[0], info[1], info[2], info[3], info[4], info[5]) != LdrfResult::Ok)
-        return;
+        return false;
 
     // 5. Look for the resource folder and for the old folder of the other model.
     bool listed = false;
@@ -152,20 +159,22 @@ void InstallDeviceResourcesFrom(const QString& programFolder)
         catalog->CatalogRmvDir(handle, resourceFolder);
         catalog->CatalogRefresh(handle);
     }
-    catalog->CatalogAddDir(handle, resourceFolder);
+    const bool entered = catalog->CatalogAddDir(handle, resourceFolder) == LdrfResult::Ok;
     catalog->CatalogRefresh(handle);
     catalog->CloseCatalog(handle);
+    return entered && installed;
 }
 
-void CopyFileReport(const QString& source, const QString& destination)
+bool CopyFileReport(const QString& source, const QString& destination)
 {
     QString failure;
     if (!QFileInfo(source).isFile())
         failure = QStringLiteral("Unable to find file ") + source;
     else if (const QString cause = CopyWhole(source, destination); !cause.isEmpty())
         failure = QStringLiteral("Unable to copy file %1 to %2: %3").arg(source, destination, cause);
-    if (!failure.isEmpty()) {
-        Beep();
-        MsgBox(failure, MsgButtons::OK, QStringLiteral("File Copy Error"));
-    }
+    if (failure.isEmpty())
+        return true;
+    Beep();
+    MsgBox(failure, MsgButtons::OK, QStringLiteral("File Copy Error"));
+    return false;
 }

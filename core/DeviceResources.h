@@ -5,12 +5,15 @@
 
 #include <QString>
 
-// Installs the files that ship beside the program.
-void InstallDeviceResources();
+// Installs the files that ship beside the program. A step that fails is reported in its box and
+// the others still run; true only when every folder and file is in place and the catalog lists
+// the resource folder (false without a LonWorks folder).
+bool InstallDeviceResources();
 // The same with the files taken from `programFolder`.
-void InstallDeviceResourcesFrom(const QString& programFolder);
+bool InstallDeviceResourcesFrom(const QString& programFolder);
 
 // Copies a file with its permissions, replacing the destination whole (never a half copy, also
 // when two processes copy at once). A failure beeps and shows a "File Copy Error" box:
 // "Unable to find file <source>" when the source is missing, else what could not be done.
-void CopyFileReport(const QString& source, const QString& destination);
+// True when the copy is in place.
+bool CopyFileReport(const QString& source, const QString& destination);

@@ -8,7 +8,9 @@ bash scripts/setup-deps.sh
 
 build=${KF_TEST_BUILD_DIR:-$here/build-test}
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=OFF >/dev/null
+# Every target of the default configuration is built, the benchmarks included (they are not run
+# here), so a change that breaks any of them fails the run.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKF_SANITIZE=ON -DKF_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen

@@ -1,11 +1,11 @@
 #include "platform/ldrfcatalog/LdrfCatalog.h"
 
+#include "platform/wholefile/WholeFile.h"
 #include "platform/winpath/WinPath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -138,15 +138,11 @@ LdrfResult LdrfCatalog::Read(Open& catalog)
 
 LdrfResult LdrfCatalog::Write(const Open& catalog)
 {
-    QSaveFile file(catalog.file);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return LdrfResult::WriteFailed;
-    QTextStream out(&file);
-    out << Header << '\n';
+    QString text = Header + QLatin1Char('\n');
     for (const QString& d : catalog.directories)
-        out << d << '\n';
-    out.flush();
-    return file.commit() ? LdrfResult::Ok : LdrfResult::WriteFailed;
+        text += d + QLatin1Char('\n');
+    WholeFile file(catalog.file);
+    return file.open() && file.write(text.toUtf8()) && file.commit() ? LdrfResult::Ok : LdrfResult::WriteFailed;
 }
 
 std::int32_t LdrfCatalog::CountResourceFiles(const QStringList& directories)

@@ -1,9 +1,10 @@
 #include "platform/startmode/StartMode.h"
 
+#include "platform/wholefile/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtGlobal>
 
 bool StartedByComServer(const QStringList& arguments)
@@ -54,13 +55,9 @@ QByteArray BusActivationFileText(const QString& busName, const QString& program)
 
 bool WriteBusActivationFile(const QString& busName, const QString& program, QString& error)
 {
-    QSaveFile file(BusActivationFilePath(busName));
-    if (!QDir().mkpath(QFileInfo(file.fileName()).absolutePath()) || !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    file.write(BusActivationFileText(busName, program));
-    if (!file.commit()) {
+    WholeFile file(BusActivationFilePath(busName));
+    if (!QDir().mkpath(QFileInfo(file.fileName()).absolutePath()) || !file.open()
+        || !file.write(BusActivationFileText(busName, program)) || !file.commit()) {
         error = QStringLiteral("cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString();
         return false;
     }

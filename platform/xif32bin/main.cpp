@@ -4,10 +4,10 @@
 // valid interface file), 4 (the binary file cannot be written) or 5 (the interface does not fit
 // the binary form). A failed run leaves no binary file behind and an existing one as it was.
 
+#include "platform/wholefile/WholeFile.h"
 #include "platform/xif32bin/XifFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdio>
@@ -43,8 +43,8 @@ int main(int argc, char** argv)
     if (!encoded.bytes)
         return Fail(5, QStringLiteral("%1 cannot be written in the binary form: %2.").arg(source, encoded.error));
     const QByteArray& bytes = *encoded.bytes;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    WholeFile out(target);
+    if (!out.open() || !out.write(bytes) || !out.commit())
         return Fail(4, QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
     std::printf("XIF32BIN: %s written\n", target.toLocal8Bit().constData());
     return 0;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -266,6 +267,42 @@ TEST_F(StartUp, ProgramWithoutAHiveUsesTheDefaultLonWorksFolder)
     ASSERT_EQ(RunProgram({"/regplugin"}), 0);
     EXPECT_TRUE(scoped_.machineHive().contains("\"LonWorks Path\"=\"" + scoped_.lonWorksDir().toUtf8() + "\""));
     EXPECT_TRUE(QFile::exists(scoped_.lonWorksDir() + "/types/User/Oru/Oru.fpt"));
+}
+
+TEST_F(StartUp, ProgramRegistrationWhoseResourceFilesCannotBeInstalledEndsWithFailure)
+{
+    const QString lw = scoped_.root() + "/LW";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* reported;  // what the program's box says on standard error, or "" for no box
+    } cases[] = {
+        {"a file stands where the LonWorks folder should be",
+         [&] {
+             QFile file(lw);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         "File Copy Error"},
+        {"the catalog cannot be read", [&] { QDir().mkpath(lw + "/types/ldrf.cat"); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(scoped_.registryDir()).removeRecursively();
+        QDir(lw).removeRecursively();
+        QFile::remove(lw);
+        QDir().mkpath(scoped_.registryDir());
+        QFile hive(scoped_.machineHivePath());
+        ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+        hive.write(("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks]\n\"LonWorks Path\"=\"" + lw + "\"\n").toUtf8());
+        hive.close();
+        c.arrange();
+
+        QByteArray errors;
+        EXPECT_EQ(RunProgram({"/regplugin"}, &errors), 1);
+        EXPECT_TRUE(errors.contains(c.reported)) << errors.constData();
+        // The registration itself is written, as the register window writes it.
+        EXPECT_TRUE(scoped_.machineHive().contains("\"Version\"=\"1.01\"")) << scoped_.machineHive().constData();
+    }
 }
 
 TEST_F(StartUp, ProgramRegistrationThatCannotWriteEndsWithFailure)

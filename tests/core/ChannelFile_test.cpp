@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Windows1252.h"
 #include "platform/ui/MsgBox.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestPaths.h"
 
 #include "FakeChannelView.h"
@@ -14,10 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -529,14 +528,11 @@ TEST(ChannelFile, FailedSaveKeepsTheOldFile)
 
     // The disk fills up half-way through the new content.
     MakeFullChannel();
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved96 = SaveChannelFile(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    bool saved96 = true;
+    {
+        const FileSizeLimit fullDisk(4096);
+        saved96 = SaveChannelFile(path);
+    }
 
     EXPECT_FALSE(saved96);
     EXPECT_EQ(ReadBytes(path), before);

@@ -3,18 +3,23 @@
 #include "platform/ldrfcatalog/LdrfCatalog.h"
 #include "platform/ui/MsgBox.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -59,7 +64,7 @@ protected:
 TEST_F(DeviceResources, InstallsTheFilesAndRegistersTheFolderOnceWhenRunTwice)
 {
     MsgBoxResponder responder;
-    InstallDeviceResourcesFrom(program_.path());
+    EXPECT_TRUE(InstallDeviceResourcesFrom(program_.path()));
     EXPECT_TRUE(responder.boxes().isEmpty());
     EXPECT_TRUE(QFile::exists(lonWorks_ + "/Import/Hovux20.xif"));
     for (const char* f : {"Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"})
@@ -71,7 +76,7 @@ TEST_F(DeviceResources, InstallsTheFilesAndRegistersTheFolderOnceWhenRunTwice)
     ASSERT_TRUE(changed.open(QIODevice::Append));
     changed.write("; changed\n");
     changed.close();
-    InstallDeviceResourcesFrom(program_.path());
+    EXPECT_TRUE(InstallDeviceResourcesFrom(program_.path()));
     QFile installed(lonWorks_ + "/types/User/Oru/Oru.typ");
     ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
     EXPECT_TRUE(installed.readAll().endsWith("; changed\n"));
@@ -147,7 +152,7 @@ TEST_F(DeviceResources, ACopyThatFailsIsReportedByItsCauseAndTheOthersStillCopie
         SCOPED_TRACE(c.what);
         c.arrange();
         MsgBoxResponder responder;
-        InstallDeviceResourcesFrom(program_.path());
+        EXPECT_FALSE(InstallDeviceResourcesFrom(program_.path()));
         ASSERT_EQ(responder.boxes().size(), 1);
         EXPECT_EQ(responder.boxes()[0].title, "File Copy Error");
         const QString text = responder.boxes()[0].text;
@@ -161,11 +166,73 @@ TEST_F(DeviceResources, ACopyThatFailsIsReportedByItsCauseAndTheOthersStillCopie
     }
 }
 
+TEST_F(DeviceResources, ADiskThatFillsLeavesEachFileAsItWasAndSaysSo)
+{
+    // Sizes of the shipped files: Oru.enu 232, Oru.fmt 582, Oru.fpt 687, Oru.typ 832, the
+    // interface file 1902 bytes; the catalog under 200 bytes.
+    struct Case {
+        const char* what;
+        rlim_t room;
+        QStringList copied;  // the files that fit; the others keep what they held before
+        bool catalogFits;
+    } cases[] = {
+        {"no file fits", 16, {}, false},
+        {"the small files fit", 600, {"Oru.enu", "Oru.fmt"}, true},
+    };
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const QString oru = lonWorks_ + "/types/User/Oru/";
+    const QMap<QString, QString> installedAs = {{"Hovux20.xif", lonWorks_ + "/Import/Hovux20.xif"},
+                                                {"Oru.enu", oru + "Oru.enu"}, {"Oru.fmt", oru + "Oru.fmt"},
+                                                {"Oru.fpt", oru + "Oru.fpt"}, {"Oru.typ", oru + "Oru.typ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(lonWorks_).removeRecursively();
+        // An earlier installation left files of its own, a small catalog among them.
+        for (const QString& installed : installedAs) {
+            QDir().mkpath(QFileInfo(installed).path());
+            QFile old(installed);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        writeCatalog({});
+        const QByteArray catalogBefore = bytes(lonWorks_ + "/types/" + LdrfCatalog::FileName);
+
+        MsgBoxResponder responder;
+        bool installed = true;
+        {
+            const FileSizeLimit fullDisk(c.room);
+            installed = InstallDeviceResourcesFrom(program_.path());
+        }
+        EXPECT_FALSE(installed);
+        for (const QString& f : ShippedFiles) {
+            const bool copied = c.copied.contains(f);
+            EXPECT_EQ(bytes(installedAs[f]), copied ? bytes(program_.filePath(f)) : QByteArray("old")) << f.toStdString();
+            // Each file that could not be copied is named in its own box, with the system's reason.
+            const bool named = std::any_of(responder.boxes().begin(), responder.boxes().end(), [&](const auto& box) {
+                return box.title == "File Copy Error" && box.text.startsWith("Unable to copy file " + program_.filePath(f))
+                       && box.text.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)));
+            });
+            EXPECT_NE(named, copied) << f.toStdString();
+        }
+        EXPECT_EQ(responder.boxes().size(), ShippedFiles.size() - c.copied.size());
+        if (c.catalogFits)
+            EXPECT_EQ(catalogDirs(), QStringList{resourceFolder()});
+        else
+            EXPECT_EQ(bytes(lonWorks_ + "/types/" + LdrfCatalog::FileName), catalogBefore);
+        // No half copy is left under a name of its own.
+        EXPECT_EQ(QDir(oru).entryList(QDir::Files | QDir::Hidden), QStringList({"Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"}));
+        EXPECT_EQ(QDir(lonWorks_ + "/Import").entryList(QDir::Files | QDir::Hidden), QStringList{"Hovux20.xif"});
+    }
+}
+
 TEST_F(DeviceResources, WithoutLonWorksPathNothingHappens)
 {
     CRegistry().SetMachineSetting("SOFTWARE\\LonWorks", "LonWorks Path", "");
     MsgBoxResponder responder;
-    InstallDeviceResourcesFrom(program_.path());
+    EXPECT_FALSE(InstallDeviceResourcesFrom(program_.path()));
     EXPECT_TRUE(responder.boxes().isEmpty());
     EXPECT_FALSE(QFile::exists(lonWorks_));
 }
