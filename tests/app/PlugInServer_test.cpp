@@ -241,8 +241,16 @@ TEST(PlugInActivation, TheBusStartsTheProgramInPlugInMode)
     const QString folder = setting.root() + "/Program Files $HOME";
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString program = folder + "/kestra_fin";
-    // A copy, not a link: the program names its own file in the activation file.
-    ASSERT_TRUE(QFile::copy(ProgramDir() + "/kestra_fin", program));
+    // A copy, not a link: the program names its own file in the activation file. The device
+    // resource files ship beside it.
+    for (const QString file : {"kestra_fin", "Hovux20.xif", "Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"})
+        ASSERT_TRUE(QFile::copy(ProgramDir() + "/" + file, folder + "/" + file)) << file.toStdString();
+
+    // The LonWorks folder, where the registration installs them.
+    QFile hive(setting.root() + "/registry/HKLM.reg");
+    ASSERT_TRUE(hive.open(QIODevice::Append));
+    hive.write(("\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks]\n\"LonWorks Path\"=\"" + setting.root() + "/data/LonWorks\"\n").toUtf8());
+    hive.close();
 
     QProcess registration;
     registration.setProcessEnvironment(setting.environment());

@@ -284,6 +284,13 @@ TEST_F(StartUp, ProgramRegistrationWhoseResourceFilesCannotBeInstalledEndsWithFa
          },
          "File Copy Error"},
         {"the catalog cannot be read", [&] { QDir().mkpath(lw + "/types/ldrf.cat"); }, ""},
+        {"the registry names no LonWorks folder",
+         [&] {
+             QFile hive(scoped_.machineHivePath());
+             ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+             hive.write("REGEDIT4\n");
+         },
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
