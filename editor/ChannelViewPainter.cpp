@@ -292,6 +292,41 @@ void RefreshChannelView(fMainAlone& frm, bool keepChanged)
         fg.setCol(currentCol);
 }
 
+namespace {
+
+// Members 1 to MemberCount's images, without the MAC (the builder leaves it as it finds it).
+std::vector<UnitConfigImage::Bytes> CurrentMemberImages()
+{
+    const UnitConfigImage kept = CfgImage;
+    std::vector<UnitConfigImage::Bytes> images;
+    const int count = std::clamp<int>(CurrentChannel.MemberCount, 0, MaxMembers);
+    images.reserve(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n) {
+        BuildMemberCfgImage(n);
+        CfgImage.Mac = MacAddress{};
+        images.push_back(CfgImage.ToBytes());
+    }
+    CfgImage = kept;
+    return images;
+}
+
+}  // namespace
+
+MemberCfgImages::MemberCfgImages() : images_(CurrentMemberImages()) {}
+
+bool MemberCfgImages::MarkChanged() const
+{
+    const std::vector<UnitConfigImage::Bytes> now = CurrentMemberImages();
+    bool marked = false;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (i < images_.size() && images_[i] == now[i])
+            continue;
+        CurrentChannel.Members[i + 1].RowBits |= RowBit::SyncPicture;
+        marked = true;
+    }
+    return marked;
+}
+
 void SetMemberGridHeader(fMainAlone& frm)
 {
     FlexGrid& fg = *frm.fg();

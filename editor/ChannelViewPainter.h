@@ -6,7 +6,11 @@
 // sets the channel synchronization picture. ClearGrid empties the grid and the member table
 // before a channel is loaded.
 
+#include "core/CfgImage.h"
+
 #include <QString>
+
+#include <vector>
 
 class fMainAlone;
 
@@ -22,6 +26,21 @@ inline const QString NewRowPlaceholder = QStringLiteral("EMPTY9358");
 // keepChanged false: the repaint shows an edit (Changed := 1, repainted members DownLoaded := 2).
 // Returns at once, painting nothing, while ViewBusy is set.
 void RefreshChannelView(fMainAlone& frm, bool keepChanged);
+
+// The members' configuration images as the channel gives them when this is made. An edit that
+// can change what other units are to hold (a host address their target lists take, the central
+// site) takes them first; MarkChanged then marks the sync cell of every member whose image the
+// edit changed, so that the repaint marking changes gives it the stored state "Unknown" as it
+// does the edited member. The working image CfgImage is left as it was.
+class MemberCfgImages {
+public:
+    MemberCfgImages();
+    // True when a member was marked.
+    bool MarkChanged() const;
+
+private:
+    std::vector<UnitConfigImage::Bytes> images_;
+};
 
 // Removes every member row (the header stays), clears the cells, sets the header and the editor
 // column widths again, and empties the member table. ViewBusy, Changed and ChangeBits stay. A

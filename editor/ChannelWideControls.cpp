@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 bool IsTabOrEnter(int key)
@@ -109,6 +111,8 @@ void fMainAlone::ClearTargetsWithoutCentral()
 void fMainAlone::ComboIPCentral_Click()
 {
     ChannelRecord& ch = CurrentChannel;
+    // Every "Central Site" member's image starts with the central member's host address.
+    const MemberCfgImages before;
     const QString t = ui->ComboIPCentral->currentText();
     if (ch.CentralMember == NoCentralMember && t != NoCentralMember) {
         // A central site where there was none: every member sends to it.
@@ -130,6 +134,7 @@ void fMainAlone::ComboIPCentral_Click()
         }
     }
     ClearTargetsWithoutCentral();
+    before.MarkChanged();
     ::RefreshChannelView(*this, false);
 }
 
@@ -150,7 +155,7 @@ void fMainAlone::KeepCentralIndexWithText()
     QComboBox* combo = ui->ComboIPCentral;
     QLineEdit* edit = combo->lineEdit();
     const QString text = edit->text();
-    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = CentralEntryOf(text);
     if (combo->currentIndex() == index)
         return;
     const int cursor = edit->cursorPosition();
@@ -163,11 +168,21 @@ void fMainAlone::KeepCentralIndexWithText()
     }
 }
 
+// A new central-site text repaints the members whose image it changed, and nothing else.
 void fMainAlone::ComboIPCentral_Change()
 {
+    const MemberCfgImages before;
     CurrentChannel.CentralMember = ui->ComboIPCentral->currentText();
     CurrentChannel.Changed = 1;
     ClearTargetsWithoutCentral();
+    if (before.MarkChanged())
+        ::RefreshChannelView(*this, false);
+}
+
+// The central-site list's entry showing exactly `name`, or -1.
+int fMainAlone::CentralEntryOf(const QString& name) const
+{
+    return ui->ComboIPCentral->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 // Selects an entry of the central-site list so that its selection handling runs, also when the
@@ -209,14 +224,15 @@ void fMainAlone::ComboIPMode_Click()
     if (ui->ComboIPMode->currentIndex() == 0) {
         ch.IpMode = static_cast<std::uint8_t>(IpModeCode::UnicastReplicated);
         ui->ComboIPCentral->setEnabled(true);
-        if (SavedCentralIndex == -1)
-            SavedCentralIndex = 0;
-        SelectCentralEntry(SavedCentralIndex);
+        // The member chosen before, by name: the list may have changed meanwhile (a member
+        // deleted, a load); a member no longer listed gives "<none>".
+        SelectCentralEntry(std::max(0, CentralEntryOf(SavedCentralMember)));
         PaintCentralCombo(true);
     } else {
         ch.IpMode = static_cast<std::uint8_t>(IpModeCode::Multicast);
-        SavedCentralIndex = static_cast<std::int16_t>(
-            ui->ComboIPCentral->findText(ui->ComboIPCentral->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+        // A typed text that names no entry is no choice to come back to.
+        const QString shown = ui->ComboIPCentral->currentText();
+        SavedCentralMember = CentralEntryOf(shown) >= 0 ? shown : NoCentralMember;
         SelectCentralEntry(0);
         ui->ComboIPCentral->setEnabled(false);
         PaintCentralCombo(false);

@@ -3,6 +3,7 @@
 #include "core/Addresses.h"
 #include "core/Globals.h"
 #include "core/LnsValues.h"
+#include "editor/ChannelViewPainter.h"
 #include "editor/HbCombo.h"
 #include "editor/IpBoxLarge.h"
 #include "editor/IpCombo.h"
@@ -371,18 +372,14 @@ void MemberGridEditing::IpHostBox_NewIp()
     const int r = EditedMember();
     if (r == 0)
         return;
-    ChannelRecord& ch = CurrentChannel;
-    MemberRecord& m = ch.Members[r];
+    // Other members' target lists take this address: every unit whose image changes with it
+    // is out of date as the edited one is.
+    const MemberCfgImages before;
+    MemberRecord& m = CurrentChannel.Members[r];
     m.HostIp = ParseIp(ipHostBox->IpValue()).value_or(IpAddress{});
     m.ValuesSet.Add(MemberValue::HostIp);
-    m.RowBits |= RowBit::HostIp;
-    // In unicast/replicated mode every "All in Channel" member's target list holds this address.
-    if (ch.IpMode != static_cast<std::uint8_t>(IpModeCode::Multicast)) {
-        for (int n = 1; n <= MemberCount(); ++n)
-            if (ch.Members[n].Targets == static_cast<std::uint8_t>(TargetsCode::AllInChannel))
-                ch.Members[n].RowBits |= RowBit::SyncPicture;
-    }
-    m.RowBits |= RowBit::SyncPicture;
+    m.RowBits |= RowBit::HostIp | RowBit::SyncPicture;
+    before.MarkChanged();
     Repaint();
 }
 
@@ -459,6 +456,9 @@ void MemberGridEditing::MenuSDeleteMember_Click()
     if (MemberCount() == 0 || first < 1 || first > last)
         return;
     const int n = last - first + 1;
+    // The members before the block stay where they are; their images may lose the host
+    // addresses of the deleted ones.
+    const MemberCfgImages before;
     // 3. Close the gap.
     for (int i = first; i <= MemberCount() - n; ++i) {
         ch.Members[i] = ch.Members[i + n];
@@ -480,6 +480,7 @@ void MemberGridEditing::MenuSDeleteMember_Click()
     }
     // 5.
     ch.Changed = 1;
+    before.MarkChanged();
     Repaint();
     // 6.
     RebuildCentralCombo();

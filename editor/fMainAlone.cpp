@@ -214,7 +214,7 @@ void fMainAlone::Form_Load()
 
     // 2. Window state.
     InChannelClick = false;
-    SavedCentralIndex = 0;
+    SavedCentralMember = NoCentralMember;
     FileLoading = false;
 
     // 3. The hidden host window of the LNS object server.

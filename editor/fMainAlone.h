@@ -14,6 +14,7 @@
 // controls) and ProjectChannels.cpp (channel files in the project directory).
 
 #include "core/ChannelView.h"
+#include "core/Globals.h"
 #include "core/LnsGlobals.h"
 #include "core/LnsRecords.h"
 
@@ -64,7 +65,7 @@ public:
     bool FormCanceled = false;             // set by the new-channel dialog's Cancel
     bool InChannelClick = false;           // a channel combo selection is being handled
     bool SkipChannelSelect = false;        // the channel list is being refilled by code
-    std::int16_t SavedCentralIndex = 0;    // central combo index kept while in multicast mode
+    QString SavedCentralMember = NoCentralMember;  // central site kept while in multicast mode
     int PendingDigit = 0;                  // grid key handling
     QString HelpFile;                      // the program's help file (path only)
     QString RefusalMarker;                 // "Refuse to start" makes activation refuse the window
@@ -229,6 +230,7 @@ private:
     void ConnectChannelWideControls();
     void ClearTargetsWithoutCentral();
     void SelectCentralEntry(int index);
+    int CentralEntryOf(const QString& name) const;
     void KeepCentralIndexWithText();
     bool ComboIPMode_KeyDown(int key);
     bool ComboIPCentral_KeyDown(int key);

@@ -240,7 +240,7 @@ TEST_F(ChannelImport, AnImportThatChangesTheIpModeActsAsTheModeCombo)
     struct Result {
         ChannelRecord record;
         std::vector<UnitConfigImage::Bytes> images;
-        std::int16_t savedCentralIndex = 0;
+        QString savedCentralMember;
         QByteArray saved;
         QString centralAfterUnicast;
     };
@@ -253,7 +253,7 @@ TEST_F(ChannelImport, AnImportThatChangesTheIpModeActsAsTheModeCombo)
             BuildMemberCfgImage(n);
             r.images.push_back(CfgImage.ToBytes());
         }
-        r.savedCentralIndex = w.SavedCentralIndex;
+        r.savedCentralMember = w.SavedCentralMember;
         QTest::mouseClick(w.bSave(), Qt::LeftButton);
         r.saved = readFile();
         // Back to unicast in the combo: the central site chosen before comes back.
@@ -270,7 +270,7 @@ TEST_F(ChannelImport, AnImportThatChangesTheIpModeActsAsTheModeCombo)
 
     writeChannel(QStringLiteral("Alpha"), 3, IpModeCode::UnicastReplicated, QStringLiteral("M2"));
     w.menuAction("MenuSReload")->trigger();
-    w.SavedCentralIndex = 0;  // nothing carried over from the first round
+    w.SavedCentralMember = NoCentralMember;  // nothing carried over from the first round
     ASSERT_EQ(CurrentChannel.CentralMember, "M2");
     import(w, path);
     ASSERT_EQ(w.ComboIPMode()->currentIndex(), 1);
@@ -285,7 +285,7 @@ TEST_F(ChannelImport, AnImportThatChangesTheIpModeActsAsTheModeCombo)
     }
     EXPECT_EQ(byImport.record.ChangeBits, byCombo.record.ChangeBits);
     EXPECT_EQ(byImport.images, byCombo.images);
-    EXPECT_EQ(byImport.savedCentralIndex, byCombo.savedCentralIndex);
+    EXPECT_EQ(byImport.savedCentralMember, byCombo.savedCentralMember);
     EXPECT_TRUE(byImport.saved.contains("CentralMember:<none>"));
     EXPECT_EQ(byImport.saved, byCombo.saved);
     EXPECT_EQ(byCombo.centralAfterUnicast, "M2");

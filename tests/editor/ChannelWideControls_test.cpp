@@ -1,5 +1,8 @@
 #include "tests/editor/MainWindowFixture.h"
 
+#include "tests/editor/LnsNetworkFixture.h"
+#include "tests/editor/MemberPopup.h"
+
 #include "core/Addresses.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
@@ -8,8 +11,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -97,7 +104,7 @@ TEST_F(ChannelWide, MulticastParksTheCentralSiteAndUnicastBringsItBack)
     selectCentral("M2");
     w->ComboIPMode()->setCurrentIndex(1);
     EXPECT_EQ(CurrentChannel.IpMode, 2);
-    EXPECT_EQ(w->SavedCentralIndex, 2);
+    EXPECT_EQ(w->SavedCentralMember, "M2");
     EXPECT_EQ(CurrentChannel.CentralMember, "<none>");
     EXPECT_EQ(w->ComboIPCentral()->currentText(), "<none>");
     EXPECT_FALSE(w->ComboIPCentral()->isEnabled());
@@ -120,11 +127,45 @@ TEST_F(ChannelWide, BackToUnicastWithNothingSelectedChoosesNone)
 {
     type("typed, no entry");
     w->ComboIPMode()->setCurrentIndex(1);
-    EXPECT_EQ(w->SavedCentralIndex, -1);
+    EXPECT_EQ(w->SavedCentralMember, "<none>");
     w->ComboIPMode()->setCurrentIndex(0);
-    EXPECT_EQ(w->SavedCentralIndex, 0);
     EXPECT_EQ(CurrentChannel.CentralMember, "<none>");
     EXPECT_EQ(w->ComboIPCentral()->currentText(), "<none>");
+}
+
+// The central site chosen before a switch to multicast is the member that comes back with
+// unicast, wherever the member commands have moved it in the list meanwhile; a member deleted
+// gives "<none>".
+TEST_F(ChannelWide, BackToUnicastBringsBackTheMemberChosenWhateverItsPlaceInTheList)
+{
+    const struct {
+        const char* what;
+        std::function<void()> inMulticast;
+        const char* central;
+    } cases[] = {
+        {"a member listed before it deleted", [this] { ChooseMemberCommand(*w, 1, "MenuSDeleteMember"); }, "M3"},
+        {"the member itself deleted", [this] { ChooseMemberCommand(*w, 3, "MenuSDeleteMember"); }, "<none>"},
+    };
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeChannel("Alpha", 4);
+        w->menuAction("MenuSReload")->trigger();
+        PickWithMouse(w->ComboIPCentral(), 3);
+        ASSERT_EQ(CurrentChannel.CentralMember, "M3");
+        PickWithMouse(w->ComboIPMode(), 1);
+        ASSERT_EQ(CurrentChannel.CentralMember, "<none>");
+
+        c.inMulticast();
+        PickWithMouse(w->ComboIPMode(), 0);
+        QTest::mouseClick(w->bSave(), Qt::LeftButton);
+
+        QFile file(channelPath("Alpha"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        EXPECT_TRUE(saved.contains(QByteArray("CentralMember:") + c.central + "\r\n")) << saved.toStdString();
+    }
 }
 
 TEST_F(ChannelWide, GlobalMaskChangeCarriesTheMembersThatFollowedIt)

@@ -1083,3 +1083,65 @@ TEST_F(LnsChannel, ImportingTheChannelsOwnFileKeepsTheUnitsCrcs)
                   Texts(Records(before, "devices", unit).value("ORU_ETHER_MEMBER")).value(1));
     }
 }
+
+// Central site U3 parked by a switch to multicast and saved; another LNS application takes U1 out
+// of the network, and the channel read again lists U3 one place earlier. Back to unicast, the
+// record names U3 again, not the unit now in its old place.
+TEST_F(LnsChannel, BackToUnicastAfterALoadBringsBackTheUnitChosen)
+{
+    const QJsonArray channels{"Backbone",
+                              QJsonObject{{"name", "Hall"},
+                                          {"records", QJsonObject{{"ORU_ETHER_CHANNEL", QJsonArray{"255.255.255.0", "224.0.1.16", "1,U3"}}}}}};
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.1", false), Unit("U2", "0.10.158.1.2.2", false),
+                                  Unit("U3", "0.10.158.1.2.3", false), Unit("U4", "0.10.158.1.2.4", false)},
+                                 {}, channels));
+    configure(w, "Hall");
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    ASSERT_EQ(w.ComboIPCentral()->currentText(), "U3");
+    PickWithMouse(w.ComboIPMode(), 1);
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    ASSERT_EQ(Texts(Records(dump(), "channels", "Hall").value("ORU_ETHER_CHANNEL")).value(2), "2,<none>");
+
+    net->removeDevice("U1");
+    w.menuAction("MenuSReload")->trigger();
+    ASSERT_EQ(items(w.ComboIPCentral()), (QStringList{"<none>", "U2", "U3", "U4"}));
+    PickWithMouse(w.ComboIPMode(), 0);
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_EQ(Texts(Records(dump(), "channels", "Hall").value("ORU_ETHER_CHANNEL")).value(2), "1,U3");
+}
+
+// Three commissioned units in sync, U1 the central site: U2 and U3 hold U1's host address first
+// in their target lists. Typing another host for U1 changes what both are to hold, so they show
+// out of sync and are stored "Unknown" (2), as U1 is.
+TEST_F(LnsChannel, ANewHostOfTheCentralSiteTakesTheOtherUnitsOutOfSync)
+{
+    QJsonArray units;
+    for (const auto& [n, targetsRule, targets, count] :
+         {std::tuple{1, "0", QJsonArray{"10.0.0.2", "10.0.0.3"}, "2"}, std::tuple{2, "1", QJsonArray{"10.0.0.1", "10.0.0.3"}, "1"},
+          std::tuple{3, "1", QJsonArray{"10.0.0.1", "10.0.0.2"}, "1"}}) {
+        QJsonObject u = Unit(QStringLiteral("U%1").arg(n), QStringLiteral("0.10.158.1.2.%1").arg(n));
+        u["properties"] = QJsonObject{{"cpOruIpMode", "UNICAST_REPL"}, {"cpOruHostIp", QStringLiteral("10.0.0.%1").arg(n)},
+                                      {"cpOruHostMask", "255.255.255.0"}, {"cpOruMulticastIp", "224.0.1.16"},
+                                      {"cpOruTargetList", targets}, {"cpOruTargetCount", count}, {"cpOruMacRefresh", "30"}};
+        u["records"] = QJsonObject{
+            {"ORU_ETHER_PARAMETERS", QJsonArray{QStringLiteral("10 . 0 . 0 . %1").arg(n), "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+            {"ORU_ETHER_MEMBER", QJsonArray{targetsRule, QStringLiteral("00 : 0A : 9E : 01 : 02 : 0%1").arg(n), "30"}},
+            {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "3"}}};
+        units << u;
+    }
+    fMainAlone& w = open(Network(units, {}, CentralU1()));
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 3);
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_EQ(CurrentChannel.Members[n].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::InSync)) << n;
+
+    TypeIntoCell(w, 1, ColHost, "10.0.0.101\r");
+    ASSERT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 101));
+    for (int n = 2; n <= 3; ++n)
+        EXPECT_EQ(CurrentChannel.Members[n].SyncStatus, static_cast<std::uint8_t>(SyncStatusCode::OutOfSync)) << n;
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    const QJsonObject d = dump();
+    for (const QString unit : {"U1", "U2", "U3"})
+        EXPECT_EQ(Texts(Records(d, "devices", unit).value("ORU_ETHER_CRC")).value(2), "2") << unit.toStdString();
+}

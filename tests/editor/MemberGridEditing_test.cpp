@@ -3,6 +3,8 @@
 
 #include "tests/editor/MainWindowFixture.h"
 
+#include "tests/editor/MemberPopup.h"
+
 #include "core/Addresses.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
@@ -25,9 +27,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -376,27 +380,77 @@ TEST_F(GridEditing, TargetsAreEditedInTheGridsListExceptForTheCentralMemberOrWit
     EXPECT_EQ(grid(m).CellEditor(), nullptr);
 }
 
-TEST_F(GridEditing, AUnicastHostChangeRepaintsTheSyncCellOfEveryAllInChannelMember)
+// An edit that changes what other units are to hold (a host address their target lists take,
+// the central site they send to) repaints their sync cells and stores them "Unknown" (2) in the
+// saved file, as it does the edited member; a member whose configuration stays as it was keeps
+// its stored state. Every member starts downloaded (3), as the channel file says.
+TEST_F(GridEditing, AnEditMarksUnknownEveryMemberWhoseConfigurationItChanges)
 {
-    for (const IpModeCode mode : {IpModeCode::UnicastReplicated, IpModeCode::Multicast}) {
-        SCOPED_TRACE(static_cast<int>(mode));
-        const bool unicast = mode == IpModeCode::UnicastReplicated;
-        fMainAlone& w = open(4, mode, unicast ? QStringLiteral("M4") : QStringLiteral("<none>"));
-        // Unicast: M1 sends to all, M2 and M3 to the central site M4, which sends to all.
-        CurrentChannel.Members[1].Targets = 0;
-        for (int r = 1; r <= 4; ++r)
+    const auto typeHost = [](int row, const char* lastOctet) {
+        return [row, lastOctet](fMainAlone& w) {
+            select(w, row, ColHost);
+            QTest::keyClick(&grid(w), Qt::Key_1);
+            TypeKeys(QStringLiteral("0.0.0.%1\r").arg(lastOctet));
+            ASSERT_EQ(CurrentChannel.Members[row].HostIp.b[3], QByteArray(lastOctet).toInt());
+        };
+    };
+    const IpModeCode unicast = IpModeCode::UnicastReplicated;
+    const struct {
+        const char* what;
+        IpModeCode mode;
+        const char* central;
+        std::function<void(fMainAlone&)> edit;
+        QList<int> stored;  // M1, M2, ...
+    } cases[] = {
+        {"the central site's host", unicast, "M2", typeHost(2, "102"), {2, 2, 2, 2}},
+        {"another member's host", unicast, "M2", typeHost(3, "103"), {2, 2, 2, 2}},
+        {"another central site picked", unicast, "M2",
+         [](fMainAlone& w) {
+             w.ComboIPCentral()->setFocus();
+             QTest::keyClick(w.ComboIPCentral(), Qt::Key_Down);  // M2 to M3
+             ASSERT_EQ(CurrentChannel.CentralMember, "M3");
+         },
+         {2, 3, 2, 2}},
+        {"another central site typed", unicast, "M2",
+         [](fMainAlone& w) {
+             w.ComboIPCentral()->lineEdit()->clear();
+             QTest::keyClicks(w.ComboIPCentral()->lineEdit(), QStringLiteral("M3"));
+         },
+         {2, 3, 2, 2}},
+        {"a host in multicast mode", IpModeCode::Multicast, "<none>", typeHost(2, "102"), {2, 2, 2, 2}},
+        {"the last member deleted in multicast mode", IpModeCode::Multicast, "<none>",
+         [](fMainAlone& w) { ChooseMemberCommand(w, 4, "MenuSDeleteMember"); }, {2, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fMainAlone& w = open(4, c.mode, QString::fromLatin1(c.central));
+        // The window's start leaves every member "Unknown"; the channel read again holds the
+        // file's states.
+        w.menuAction("MenuSReload")->trigger();
+        for (int r = 1; r <= 4; ++r) {
+            ASSERT_EQ(CurrentChannel.Members[r].DownLoaded, 3);
             grid(w).setCellPicture(r, ColSync, QPixmap());
+        }
 
-        select(w, 2, ColHost);
-        QTest::keyClick(&grid(w), Qt::Key_1);
-        TypeKeys(QStringLiteral("0.0.0.12\r"));
-        ASSERT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 12));
+        c.edit(w);
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
 
+        QList<int> unknown;
+        for (int n = 1; n <= c.stored.size(); ++n)
+            if (c.stored[n - 1] == 2)
+                unknown << n;
         QList<int> repainted;
-        for (int r = 1; r <= 4; ++r)
+        for (int r = 1; r <= CurrentChannel.MemberCount; ++r)
             if (!grid(w).CellPicture(r, ColSync).isNull())
                 repainted << r;
-        EXPECT_EQ(repainted, unicast ? (QList<int>{1, 2, 4}) : (QList<int>{2}));
+        EXPECT_EQ(repainted, unknown);
+        QFile file(channelPath(QStringLiteral("Chan")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QList<int> stored;
+        const QRegularExpression line(QStringLiteral("DownLoaded:(\\d+),"));
+        for (auto it = line.globalMatch(QString::fromLatin1(file.readAll())); it.hasNext();)
+            stored << it.next().captured(1).toInt();
+        EXPECT_EQ(stored, c.stored);
         fMainAlone::unload();
         FlushDeletes();
     }
