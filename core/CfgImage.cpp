@@ -147,6 +147,15 @@ int MemberOfUnknownCfgValue(int index)
     const MemberRecord& member = channel.Members[index];
     if (!member.ConfigKnown())
         return index;
+    if (member.Targets != static_cast<std::uint8_t>(TargetsCode::AllInChannel) && channel.CentralMember != NoCentralMember) {
+        // The central site is the first entry of the list; a name no member bears gives none.
+        const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
+        bool named = false;
+        for (int n = 1; n <= count && !named; ++n)
+            named = channel.Members[n].Name == channel.CentralMember;
+        if (!named)
+            return CentralSiteOfNoMember;
+    }
     int unknown = 0;
     ForEachTargetSource(channel, member, [&](int n, bool) {
         if (unknown == 0 && n != index && !channel.Members[n].KnownValues().Has(MemberValue::HostIp))

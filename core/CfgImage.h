@@ -67,11 +67,15 @@ IpAddress ComputeCfgCrc(const UnitConfigImage& image);
 // Fills CfgImage for member `index` of CurrentChannel from the channel data. Mac is left as it is.
 void BuildMemberCfgImage(int index);
 
+// What MemberOfUnknownCfgValue gives for a member whose target list starts with the central site
+// while the central site (not "<none>") names no member: the unit would get no address there.
+inline constexpr int CentralSiteOfNoMember = -1;
+
 // Whether the image BuildMemberCfgImage makes for member `index` is the unit's configuration:
-// 0 when every value it takes is known (read by its member's LNS load or set since); otherwise
-// the member whose value it would take unknown: `index` itself first, else the first member whose
-// host address its target list is built from. What writes an image into a unit or its properties
-// asks this first.
+// 0 when every value it takes is known (read by its member's LNS load or set since) and present;
+// otherwise the member whose value it would take unknown: `index` itself first, then
+// CentralSiteOfNoMember, else the first member whose host address its target list is built from.
+// What writes an image into a unit or its properties asks this first.
 int MemberOfUnknownCfgValue(int index);
 
 // BuildMemberCfgImage, then the CRC of CfgImage. Throws CrcLibraryError.

@@ -337,8 +337,9 @@ bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held)
 
 QString UnitPropertiesKeptText(const QStringList& units)
 {
-    return QStringLiteral("The configuration properties of these units were left as they are, since their records, "
-                          "or those of the member named beside them, could be read only in part:\r")
+    return QStringLiteral("The configuration properties of these units were left as they are, since a value their "
+                          "configuration takes is missing: their records, or those of the member named beside them, "
+                          "could be read only in part, or the central site they send to names no member:\r")
            + units.join(QLatin1Char('\r'));
 }
 
@@ -347,6 +348,9 @@ QString UnitPropertiesKeptLine(int n, int unknown)
     if (!IsMemberSlot(n))
         return {};
     const QString& unit = CurrentChannel.Members[static_cast<std::size_t>(n)].Name;
+    if (unknown == CentralSiteOfNoMember)
+        return unit + QStringLiteral(" (its target list starts with the central site ") + CurrentChannel.CentralMember
+               + QStringLiteral(", which names no member)");
     if (unknown == n || !IsMemberSlot(unknown))
         return unit;
     return unit + QStringLiteral(" (its target list holds the host address of ")

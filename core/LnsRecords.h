@@ -71,11 +71,12 @@ bool SaveLNSMemberRecords(int n, LnsWorkingObjects& held);
 
 // The words that name the units whose configuration properties a save or a download left as
 // they are, since a value their configuration is built from was neither read from LNS records
-// nor set since; one line per unit (UnitPropertiesKeptLine).
+// nor set since, or is the address of a central site that names no member; one line per unit
+// (UnitPropertiesKeptLine).
 QString UnitPropertiesKeptText(const QStringList& units);
 // The line of member n's unit, whose configuration would take the unknown value of member
 // `unknown` (MemberOfUnknownCfgValue): its name, and the member whose host address is missing
-// when that is another one.
+// when that is another one, or the central site that names no member.
 QString UnitPropertiesKeptLine(int n, int unknown);
 
 // After member m's records were saved: what it holds is what LNS holds, the baseline of the next

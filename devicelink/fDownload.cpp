@@ -312,11 +312,14 @@ bool fDownload::ValidateChannelData(int i)
     bool ok = true;
     // A value its LNS load could not read and nobody entered is no setting of the member's: the
     // unit would get the empty slot's zeros for it. So is another member's host address that its
-    // target list takes.
+    // target list takes, and the address of a central site that names no member.
     const int unknown = MemberOfUnknownCfgValue(i);
     if (unknown == i) {
         msg += QStringLiteral("The LNS records of '") + m.Name +
                QStringLiteral("' could be read only in part. Enter the values its row shows empty.");
+        ok = false;
+    } else if (unknown == CentralSiteOfNoMember) {
+        msg += QStringLiteral("Central Site is not a vaild Name: '") + CurrentChannel.CentralMember + QLatin1Char('\'');
         ok = false;
     } else if (unknown != 0) {
         const QString& other = Member(unknown).Name;

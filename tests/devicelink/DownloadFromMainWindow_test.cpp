@@ -537,3 +537,45 @@ TEST_F(SerialDownloadInPlugIn, ADownloadOfAUnitWhoseTargetListTakesAnUnreadHostA
         }
     }
 }
+
+// Hub sends M2 and M3 to the central site M1. The user types "M9", a name no member bears, into
+// the central-site box and saves: the file keeps what was typed. The target list of M2 would start
+// with no address, so a download of M2, alone or with the whole channel, is refused before
+// anything reaches the unit.
+TEST_F(DownloadFromMainWindow, ADownloadToACentralSiteThatNamesNoMemberIsRefused)
+{
+    writeChannel(QStringLiteral("Hub"), 3, IpModeCode::UnicastReplicated, QStringLiteral("M1"));
+    for (const int dest : {0, 1}) {
+        SCOPED_TRACE(dest == 0 ? "This" : "Channel!");
+        boxes.clear();
+        fMainAlone& w = loadStandAlone();
+        ComPortNumber = 1;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_EQ(CurrentChannel.Name, "Hub");
+        ASSERT_EQ(CurrentChannel.Members[2].Targets, static_cast<std::uint8_t>(TargetsCode::CentralSite));
+
+        QLineEdit* central = w.ComboIPCentral()->lineEdit();
+        QTest::mouseClick(central, Qt::LeftButton);
+        QTest::keyClick(central, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(central, "M9");
+        QTest::keyClick(central, Qt::Key_Tab);
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        ASSERT_TRUE(FileBytes(channelPath("Hub")).contains("CentralMember:M9"));
+        ASSERT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+
+        ChooseMemberCommand(w, 2, "MenuSDownload");
+        fDownload* d = fDownload::loaded();
+        ASSERT_NE(d, nullptr);
+        PickWithMouse(d->DestCombo(), dest);
+        QTest::mouseClick(d->GoButton(), Qt::LeftButton);
+
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Can Not Download");
+        EXPECT_EQ(boxes.boxes()[0].text, "Minimum data has not been met !\r\n\r\nCentral Site is not a vaild Name: 'M9'");
+        EXPECT_EQ(unit->framesTaken(1), 0) << "nothing went to the unit";
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}

@@ -269,6 +269,9 @@ TEST_F(DownloadTest, MinimumDataRefusals)
          1, QStringLiteral("The Multicast address is EMPTY")},
         {"central site <none> for a central-site member", [] { CurrentChannel.CentralMember = QStringLiteral("<none>"); }, 2,
          QStringLiteral("The Central site is set to <none>")},
+        {"central site naming no member for a central-site member",
+         [] { CurrentChannel.CentralMember = QStringLiteral("Delta"); }, 2,
+         QStringLiteral("Central Site is not a vaild Name: 'Delta'")},
         {"unicast with one member", [] { CurrentChannel.MemberCount = 1; }, 1, QStringLiteral("Unicast Mode requires at least two members.")},
         {"another member without host IP", [] { M(3).HostIp = {}; }, 1, QStringLiteral("The Target IP address for 'Gamma' is EMPTY")},
     };

@@ -899,6 +899,50 @@ TEST_F(LnsChannel, ASaveLeavesTheUnitWhoseTargetListTakesAnUnreadHostAddressAndS
     }
 }
 
+// Hall sends U2 to its central site U1 and U3 to every member; U2 and U3 are not commissioned, so
+// a save writes their configuration into their properties. The user types "U9", a name no member
+// bears, into the central-site box and saves: the channel record keeps what was typed, U2's
+// configuration would start its target list with no address, so its properties stay as they are
+// and the save says so; U3's do not take the central site and are written.
+TEST_F(LnsChannel, ASaveLeavesTheUnitWhoseCentralSiteNamesNoMemberAndSaysSo)
+{
+    const auto unit = [](const QString& name, int host, const QString& targets, bool commissioned) {
+        QJsonObject u = Unit(name, QStringLiteral("0.10.158.1.2.%1").arg(host), commissioned);
+        u["records"] = QJsonObject{
+            {"ORU_ETHER_PARAMETERS",
+             QJsonArray{QStringLiteral("10 . 0 . 0 . %1").arg(host), "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+            {"ORU_ETHER_MEMBER", QJsonArray{targets, "", "30"}},
+            {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "2"}}};
+        u["properties"] = QJsonObject{{"cpOruHostIp", "10.0.9.9"}, {"cpOruTargetList", QJsonArray{"10.0.9.1"}},
+                                      {"cpOruTargetCount", "1"}};
+        return u;
+    };
+    fMainAlone& w = open(Network({unit("U1", 1, "0", true), unit("U2", 2, "1", false), unit("U3", 3, "0", false)}, {},
+                                 CentralU1()));
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 3);
+    ASSERT_EQ(CurrentChannel.CentralMember, "U1");
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QLineEdit* central = w.ComboIPCentral()->lineEdit();
+    QTest::mouseClick(central, Qt::LeftButton);
+    QTest::keyClick(central, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(central, "U9");
+    QTest::keyClick(central, Qt::Key_Tab);
+    ASSERT_EQ(CurrentChannel.Members[2].Targets, static_cast<std::uint8_t>(TargetsCode::CentralSite));
+    const QJsonObject before = dump();
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Save");
+    EXPECT_TRUE(boxes.boxes()[0].text.endsWith("\rU2 (its target list starts with the central site U9, which names no member)"))
+        << boxes.boxes()[0].text.toStdString();
+    const QJsonObject d = dump();
+    EXPECT_EQ(Texts(Records(d, "channels", "Hall").value("ORU_ETHER_CHANNEL")).value(2), "1,U9");
+    EXPECT_EQ(DumpedDevice(d, "U2").value("properties"), DumpedDevice(before, "U2").value("properties"));
+    EXPECT_EQ(DumpedDevice(d, "U3").value("properties").toObject().value("cpOruHostIp").toString(), "10.0.0.3");
+}
+
 // W1's cells show nothing: its load stopped at its host address. The Targets drop-down and the
 // mask's editor, opened there and left without an entry, set nothing and say nothing: the save
 // leaves W1's records as they are.

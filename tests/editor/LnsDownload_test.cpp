@@ -13,7 +13,9 @@
 #include "platform/ui/FlexGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -298,4 +300,47 @@ TEST_F(LnsDownload, AConfigureDuringTheDownloadIsRefusedAndTheDownloadKeepsItsCh
         EXPECT_EQ(unitCrc(m.Name), m.ExpectedCrc) << m.Name.toStdString();
     }
     plugIn->Release();
+}
+
+// Hall in unicast mode sends U2 to the central site U1, which holds the router into Hall. The user
+// types "U9", a name no member bears, into the central-site box: U2's target list would start with
+// no address, so the LonWorks download of U2 is refused and the unit gets nothing.
+TEST_F(LnsDownload, ADownloadToACentralSiteThatNamesNoMemberIsRefused)
+{
+    QJsonObject u2 = Configured(Unit("U2", "0.10.158.1.2.4"), 2);
+    QJsonObject records = u2["records"].toObject();
+    records["ORU_ETHER_MEMBER"] = QJsonArray{"1", "", "30"};
+    u2["records"] = records;
+    QJsonObject plant = Network({Configured(Unit("U1", "0.10.158.1.2.3"), 1), u2},
+                                {Router("R1", "Backbone", "Hall", "0A0000000001", "U1")},
+                                {"Backbone",
+                                 QJsonObject{{"name", "Hall"},
+                                             {"records", QJsonObject{{"ORU_ETHER_CHANNEL",
+                                                                      QJsonArray{"255.255.255.0", "224.0.1.16", "1,U1"}}}}},
+                                 "Far", "Empty"});
+    fMainAlone& w = open(plant);
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.CentralMember, "U1");
+    ASSERT_EQ(CurrentChannel.Members[2].Targets, static_cast<std::uint8_t>(TargetsCode::CentralSite));
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    QLineEdit* central = w.ComboIPCentral()->lineEdit();
+    QTest::mouseClick(central, Qt::LeftButton);
+    QTest::keyClick(central, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(central, "U9");
+    QTest::keyClick(central, Qt::Key_Tab);
+    ASSERT_EQ(CurrentChannel.CentralMember, "U9");
+    const QJsonObject before = DumpedDevice(dump(), "U2");
+
+    fDownload& d = openDownload(w, 2);
+    ASSERT_EQ(d.PortCombo()->currentText(), "LonWorks");
+    PickWithMouse(d.DestCombo(), 0);
+    QTest::mouseClick(d.GoButton(), Qt::LeftButton);
+
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Can Not Download");
+    EXPECT_EQ(boxes.boxes()[0].text, "Minimum data has not been met !\r\n\r\nCentral Site is not a vaild Name: 'U9'");
+    const QJsonObject after = DumpedDevice(dump(), "U2");
+    EXPECT_EQ(after.value("properties"), before.value("properties"));
+    EXPECT_EQ(after.value("variables"), before.value("variables"));
 }
