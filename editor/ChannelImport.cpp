@@ -91,8 +91,9 @@ bool IsMemberName(const QString& name)
 
 void fMainAlone::MenuImport_Click()
 {
-    // Members are imported into an open channel only: a channel without a name has no file.
-    if (RefuseWithoutChannel() || !BeginChannelChange())
+    // Members are imported into an open channel only: a channel without a name has no file. In
+    // plug-in mode the channel file names the LNS channel it is imported into.
+    if ((!IsPlugInMode() && RefuseWithoutChannel()) || !BeginChannelChange())
         return;
     const WindowWork work;  // its file dialog and boxes let events run
     CommonDialog& dialog = *ui->CommonDialog;
@@ -222,6 +223,12 @@ void fMainAlone::ImportUxpFileToLns(const QString& path)
         ui->ComboCChannel->clear();
     }
     ::ClearGrid(*this);
+    if (fallback.IsNothing()) {
+        // No channel was shown before (none loaded yet, or its load refused): none is now.
+        HoldNoChannel();
+        ::RefreshChannelView(*this, true);
+        return;
+    }
     LoadLnsChannel(fallback, ChannelLns);
 }
 
@@ -281,8 +288,16 @@ bool fMainAlone::ImportMembersToLns(const lns::Channel& fallback)
         const int slot = ch.MemberCount + 1;
         ch.Members[slot].Device = unit;
         ch.Members[slot].Name = name;
-        LoadLNSMember(slot, unit);
         ch.MemberCount = static_cast<std::int16_t>(slot);
+        // A unit whose records can be read only in part is a member all the same, as the channel
+        // load makes it: what was read stays, the rest stays unread, and a save leaves its
+        // records as they are unless the user sets a value.
+        try {
+            LoadLNSMember(slot, unit);
+        } catch (const lns::LnsError&) {
+        } catch (const CrcLibraryError&) {
+        }
+        ch.Members[slot].RowBits = RowBit::WholeRow;
         ch.Members[slot].ExpectedCrc = GetMemberCfgCrc(slot);
         ch.Members[slot].SyncStatus = GetMemberSyncStatus(slot, true);
     }

@@ -108,12 +108,36 @@ void fMainAlone::LoadLnsChannelNamed(const QString& name)
     LoadLnsChannel(channel, from);
 }
 
-void fMainAlone::RefuseLnsChannel(const QString& text, const QString& title)
+// A refused load leaves the window holding no channel: neither the one shown before, whose
+// values would be written into the refused one's network, nor what was read of the refused one.
+// Without a name a save finds nothing to write, no save question comes and Export refuses. The
+// channel list stays, in the network it was read from (ChannelLns), for the user to pick from.
+void fMainAlone::HoldNoChannel()
 {
-    Beep();
-    MsgBox(text, MsgButtons::OK, title, MsgIcon::None, 1, this);
+    ChannelRecord& ch = CurrentChannel;
+    ::ClearGrid(*this);
+    ch.Name.clear();
+    SetNewChannelDefaults();
+    ch.Changed = 0;
+    ClearCentralCombo();
+    AddCentralComboItem(NoCentralMember);
+    lns_ = LnsWorkingObjects{};
+}
+
+// The boxes show the values of a channel without a name once the load has ended.
+void fMainAlone::EndRefusedLoad()
+{
     EndOnRelease = true;
     ViewBusy = false;
+    ::RefreshChannelView(*this, true);
+}
+
+void fMainAlone::RefuseLnsChannel(const QString& text, const QString& title)
+{
+    HoldNoChannel();  // before the box, whose wait lets events in
+    Beep();
+    MsgBox(text, MsgButtons::OK, title, MsgIcon::None, 1, this);
+    EndRefusedLoad();
 }
 
 void fMainAlone::ShowStatusWindow(bool shown)
@@ -271,9 +295,8 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel, const LnsNetworkAnd
         for (int n = 1; n <= ch.MemberCount; ++n) {
             if (!fDownload::ChannelMatchRtr(ch.Members[static_cast<std::size_t>(n)].Name)) {
                 ShowStatusWindow(false);
-                ch.Changed = 0;
-                EndOnRelease = true;
-                ViewBusy = false;
+                HoldNoChannel();
+                EndRefusedLoad();
                 return;
             }
         }
@@ -344,6 +367,9 @@ bool fMainAlone::SaveLNSDatabase()
 {
     const WindowWork work;  // its box lets events run
     ChannelRecord& ch = CurrentChannel;
+    // A window that holds no channel (none loaded yet, or its load refused) has nothing to save.
+    if (ch.Name.isEmpty())
+        return true;
     QStringList failed;
     // The channel is saved into the network it was loaded from, whichever is open now.
     LnsNetworkAndSystem into = ChannelLns;
@@ -387,19 +413,26 @@ bool fMainAlone::SaveLNSDatabase()
         }
         // A unit not commissioned yet gets its configuration when it is; its properties hold it.
         // A configuration built on a value nobody read, its own or a target's host, would hold
-        // the fresh slot's zeros.
+        // the fresh slot's zeros. Properties LNS does not store fail the save as records do: the
+        // unit would be given the old configuration when it is commissioned.
+        bool propertiesSaved = true;
         try {
             if (!m.Device.Commissioned()) {
                 if (const int unknown = MemberOfUnknownCfgValue(n)) {
                     propertiesKept << UnitPropertiesKeptLine(n, unknown);
                 } else {
+                    propertiesSaved = false;  // until LNS has stored them
                     BuildMemberCfgImage(n);
-                    WriteLnsConfig(m.Device, true);
+                    propertiesSaved = WriteLnsConfig(m.Device, true);
                 }
             }
         } catch (const lns::LnsError&) {
         }
-        if (recordsSaved)
+        if (!propertiesSaved && recordsSaved)
+            failed << QStringLiteral("Member '") + m.Name + QStringLiteral("' (its configuration properties)");
+        // What was set stays set until its unit's properties hold it too, so that the next save
+        // writes them again.
+        if (recordsSaved && propertiesSaved)
             NoteLnsMemberSaved(m);
     }
 

@@ -100,17 +100,19 @@ bool fMainAlone::SaveCurrentChannelFile()
 
 bool fMainAlone::RefuseWithoutChannel()
 {
-    if (IsPlugInMode() || !CurrentChannel.Name.isEmpty())
+    if (!CurrentChannel.Name.isEmpty())
         return false;
     Beep();
-    MsgBox(QStringLiteral("No channel is open. Choose a channel in the list or create one with New Channel."),
+    // Plug-in mode has no New Channel: LNS names the channels.
+    MsgBox(IsPlugInMode() ? QStringLiteral("No channel is open. Choose a channel in the list.")
+                          : QStringLiteral("No channel is open. Choose a channel in the list or create one with New Channel."),
            MsgButtons::OK, QStringLiteral("Notice!"), MsgIcon::None, 1, this);
     return true;
 }
 
 bool fMainAlone::HasUnsavedChannel() const
 {
-    return CurrentChannel.Changed == 1 && (IsPlugInMode() || !CurrentChannel.Name.isEmpty());
+    return CurrentChannel.Changed == 1 && !CurrentChannel.Name.isEmpty();
 }
 
 bool fMainAlone::ValidateCentralSite(const QString& title)

@@ -110,12 +110,12 @@ public:
     void SelectChannel(bool askToSave);
     // The channel file of a channel name in the project directory.
     static QString ChannelFilePath(const QString& name);
-    // Stand-alone mode with no channel open (no name: none was chosen or created, or its file
-    // could not be read): a box saying so, and true. Nothing is added to such a channel and
-    // nothing is written under an empty name.
+    // No channel open (no name: stand-alone, none was chosen or created, or its file could not
+    // be read; plug-in mode, none was loaded yet or its load was refused): a box saying so, and
+    // true. Nothing is added to such a channel and nothing is written under an empty name.
     bool RefuseWithoutChannel();
     // True when the channel has edits a save question is about: Changed is set and a channel is
-    // open (stand-alone, one with a name). Without a channel there is nothing to save.
+    // open (one with a name). Without a channel there is nothing to save.
     bool HasUnsavedChannel() const;
 
     // ---- import of channel files (ChannelImport.cpp) ----
@@ -251,6 +251,9 @@ private:
     // belongs to, held by the window while the channel is shown (ChannelLns).
     void LoadLnsChannel(const lns::Channel& channel, const LnsNetworkAndSystem& network);
     void RefuseLnsChannel(const QString& text, const QString& title);
+    // The window empties to no channel: no name, no members, the boxes a new channel's.
+    void HoldNoChannel();
+    void EndRefusedLoad();
     void ShowStatusWindow(bool shown);
 
     std::unique_ptr<Ui::fMainAlone> ui;

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -53,6 +54,33 @@ QJsonArray CentralU1()
             QJsonObject{{"name", "Hall"},
                         {"records", QJsonObject{{"ORU_ETHER_CHANNEL", QJsonArray{"255.255.255.0", "224.0.1.16", "1,U1"}}}}},
             "Far", "Empty"};
+}
+
+// Channels of the same names, for two networks: Hall holds U1 and U2, not commissioned, and the
+// channel record `hall`; Backbone, the root, holds N1; Yard holds no unit; Far holds F1, which
+// holds the router between Backbone and Floor, not Far.
+QJsonObject SharedNames(const QJsonArray& hall)
+{
+    return Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false),
+                    Unit("N1", "0.10.158.1.2.9", true, "Backbone"), Unit("F1", "0.10.158.1.3.1", true, "Far")},
+                   {Router("R1", "Backbone", "Floor", "0A0000000001", "F1")},
+                   {"Backbone", QJsonObject{{"name", "Hall"}, {"records", QJsonObject{{"ORU_ETHER_CHANNEL", hall}}}},
+                    "Yard", "Far", "Floor"});
+}
+
+// Another LNS application's statement on the network's database, as one that locks or changes
+// its tables does.
+void ExecOnDatabase(const QString& database, const QString& statement)
+{
+    const QString connection = QStringLiteral("another LNS application");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(database);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
+    }
+    QSqlDatabase::removeDatabase(connection);
 }
 
 }  // namespace
@@ -346,6 +374,37 @@ TEST_F(LnsChannel, ASaveThatCannotWriteSomeRecordsSaysWhoseAndKeepsTheChannelUns
     EXPECT_EQ(Texts(Records(dump(), "devices", "U2").value("ORU_ETHER_PARAMETERS"))[0], "10 . 0 . 0 . 2");
 }
 
+// U2, not commissioned, gets a new host while LNS refuses to store configuration properties (as a
+// locked or failing database does). The save fails as for a record: the box names U2 and the
+// channel keeps its unsaved changes; once the database stores again, a save writes the
+// properties.
+TEST_F(LnsChannel, PropertiesLnsDoesNotStoreFailTheSave)
+{
+    fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3"), Unit("U2", "0.10.158.1.2.4", false)}));
+    configure(w, "Hall");
+    TypeIntoCell(w, 2, ColHost, QStringLiteral("10.0.0.2\r"));
+    ASSERT_EQ(CurrentChannel.Changed, 1);
+    const QString database = net->folder() + QStringLiteral("/Test.db");
+    ExecOnDatabase(database, QStringLiteral("CREATE TRIGGER no_properties BEFORE UPDATE ON cps "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    boxes.clear();
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    ASSERT_FALSE(boxes.boxes().isEmpty());
+    const MsgBoxRecord& box = boxes.boxes().back();
+    EXPECT_EQ(box.title, "Can Not Save");
+    EXPECT_TRUE(box.text.contains("Member 'U2'")) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains("U1")) << box.text.toStdString();
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+    EXPECT_NE(DumpedDevice(dump(), "U2").value("properties").toObject().value("cpOruHostIp"), "10.0.0.2");
+
+    ExecOnDatabase(database, QStringLiteral("DROP TRIGGER no_properties"));
+    boxes.clear();
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+    EXPECT_EQ(DumpedDevice(dump(), "U2").value("properties").toObject().value("cpOruHostIp"), "10.0.0.2");
+}
+
 TEST_F(LnsChannel, SwitchingChannelsAndClosingAskToSaveIntoTheDatabase)
 {
     fMainAlone& w = open(Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false),
@@ -631,16 +690,9 @@ TEST_F(LnsChannel, AChannelWhoseRecordCannotBeMadeShowsANewRecordsValuesNotThePr
                                                                        QJsonArray{"255.255.0.0", "239.1.2.3", "1,F1"}}}}}}));
     configure(w, "Far");
     ASSERT_EQ(CurrentChannel.CentralMember, "F1");
-    const QString connection = QStringLiteral("another LNS application");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(net->folder() + QStringLiteral("/Test.db"));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(QStringLiteral("CREATE TRIGGER no_channel_records BEFORE INSERT ON records "
-                                          "WHEN NEW.owner_kind = 'channel' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-    }
-    QSqlDatabase::removeDatabase(connection);
+    ExecOnDatabase(net->folder() + QStringLiteral("/Test.db"),
+                   QStringLiteral("CREATE TRIGGER no_channel_records BEFORE INSERT ON records "
+                                  "WHEN NEW.owner_kind = 'channel' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
     configure(w, "Hall");
     ASSERT_EQ(CurrentChannel.Name, "Hall");
@@ -825,6 +877,88 @@ TEST_F(LnsChannel, TheChannelIsSavedIntoTheNetworkItWasLoadedFrom)
         EXPECT_EQ(withoutOpenings(dump("Other")), otherBefore);
         plugIn->Release();
     }
+}
+
+// Networks Test and Other hold channels of the same names. Test's Hall is shown when the LNS
+// application opens Other and configures a channel of it that the load refuses. The window then
+// holds no channel: Save, Export, the import of a file of a channel LNS does not hold, a mask
+// typed and the close's or the end's question write nothing into either network, and no save
+// question comes.
+TEST_F(LnsChannel, ARefusedConfigureLeavesNoChannelToWrite)
+{
+    MakeChannel(QStringLiteral("Nowhere"), 1, IpModeCode::UnicastReplicated, NoCentralMember);
+    const QString nowhere = projectDir() + QStringLiteral("/Nowhere.uxp");
+    ASSERT_TRUE(SaveChannelFile(nowhere));
+    MainWindowAsPlugIn host;
+    SetPlugInWindowHost([&host]() -> PlugInWindow& { return host; });
+    const struct {
+        const char* channel;
+        const char* title;  // of the refusal's box
+        bool closeBox;      // else the release of the LNS application's object ends the program
+    } cases[] = {
+        {"Yard", "Cannot load channel", true},
+        {"Backbone", "Invalid Channel", false},
+        {"Far", "Drawing Error", true},
+    };
+    // The stored records and values, as text that a failure shows.
+    const auto stored = [this](const QString& network) {
+        QJsonObject d = dump(network);
+        d.remove("systemCalls");  // the network's openings
+        return QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Compact));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        fMainAlone& w = open(SharedNames({"255.255.255.0", "224.0.1.16", "1,U1"}));
+        addNetwork("Other", SharedNames({"255.255.0.0", "239.1.2.3", "1,U2"}));
+        const auto plugIn = std::make_unique<LNSPlugInAPI>();
+        ObjectServer = &net->server();
+        plugIn->SendCommand(13, 12, QStringLiteral("Test/Hall"));
+        ASSERT_EQ(CurrentChannel.Name, "Hall");
+        plugIn->SetNetworkName(QStringLiteral("Other"));
+        boxes.clear();
+        plugIn->SendCommand(13, 12, QStringLiteral("Other/") + c.channel);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, c.title);
+        EXPECT_TRUE(EndOnRelease);
+        const QString test = stored("Test");
+        const QString other = stored("Other");
+
+        boxes.clear();
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        const QString exported = projectDir() + QStringLiteral("/Exported.uxp");
+        fileDialogs.whileShown(
+            [&](const CommonDialogRequest& dialog) { fileDialogs.answer(dialog.save ? exported : nowhere); });
+        w.menuAction("MenuExport")->trigger();
+        w.menuAction("MenuImport")->trigger();
+        fileDialogs.whileShown({});
+        QStringList titles;
+        for (const MsgBoxRecord& box : boxes.boxes())
+            titles << box.title;
+        EXPECT_EQ(titles, (QStringList{"Notice!", "Can Not Import"}));  // Export's, the import's
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        QLineEdit* firstOctet = static_cast<IpBoxLarge*>(w.IpSubBox())->N1(0);
+        QTest::mouseClick(firstOctet, Qt::LeftButton, {}, firstOctet->rect().center());
+        TypeKeys(QStringLiteral("2552550."));
+        w.ComboCChannel()->setFocus();  // the mask is taken as the focus leaves its box
+        boxes.answer(MsgResult::Yes);
+        const int exitsBefore = exits;
+        if (c.closeBox)
+            w.close();
+        else
+            plugIn->Release();
+        FlushDeletes();
+
+        EXPECT_EQ(exits, exitsBefore + 1);
+        for (const MsgBoxRecord& box : boxes.boxes())
+            EXPECT_NE(box.title, "Update") << box.text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(exported));
+        EXPECT_EQ(stored("Test"), test);
+        EXPECT_EQ(stored("Other"), other);
+        plugIn->Release();
+    }
+    SetPlugInWindowHost({});
+    EndOnRelease = false;
 }
 
 // W2's host is typed and saved. W1, read in part and not touched, keeps its records and its
@@ -1097,6 +1231,42 @@ TEST_F(LnsChannel, AChannelWideChoiceReachesAMemberReadInPart)
         EXPECT_EQ(Texts(Records(dump(), "devices", "W1").value("ORU_ETHER_MEMBER")),
                   (QStringList{"0", "00 : 0A : 9E : 01 : 02 : 01", "10"}));
     }
+}
+
+// Wing's central site W1 is read in part; W4 is read whole. A file of Wing listing W2 and W3 is
+// imported: the import goes on past W1 as the load does, the units the file lacks (W1, W4) join
+// after its members, and the import ends with its box. A save leaves W1's records as they are.
+TEST_F(LnsChannel, AnImportGoesOnPastAUnitReadInPart)
+{
+    MakeChannel(QStringLiteral("Wing"), 2, IpModeCode::UnicastReplicated, QStringLiteral("W1"));
+    CurrentChannel.Members[1].Name = QStringLiteral("W2");
+    CurrentChannel.Members[2].Name = QStringLiteral("W3");
+    const QString path = projectDir() + QStringLiteral("/Wing.uxp");
+    ASSERT_TRUE(SaveChannelFile(path));
+    CurrentChannel = ChannelRecord{};
+    QJsonObject network = WingCentralW1(QStringLiteral("1"));
+    QJsonArray devices = network.value("devices").toArray();
+    devices.append(Unit("W4", "0.10.158.1.2.4", false, "Wing"));
+    network["devices"] = devices;
+    fMainAlone& w = open(network);
+    configure(w, "Wing");
+    ASSERT_EQ(CurrentChannel.MemberCount, 4);
+
+    fileDialogs.answer(path);
+    w.menuAction("MenuImport")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Import Complete");
+    const QStringList members{"W2", "W3", "W1", "W4"};
+    ASSERT_EQ(CurrentChannel.MemberCount, members.size());
+    for (int n = 1; n <= members.size(); ++n) {
+        EXPECT_EQ(CurrentChannel.Members[n].Name, members[n - 1]);
+        EXPECT_EQ(w.fg()->TextMatrix(n, ColName), members[n - 1]);
+    }
+    EXPECT_EQ(w.fg()->TextMatrix(3, ColHost), "");  // W1's host, unread
+    EXPECT_EQ(CurrentChannel.CentralMember, "W1");
+
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_EQ(Records(dump(), "devices", "W1"), W1Records);
 }
 
 // The channel's own file, as the program writes it, imported and saved: the file holds no CRCs,
