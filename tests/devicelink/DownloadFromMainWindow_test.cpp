@@ -556,11 +556,7 @@ TEST_F(DownloadFromMainWindow, ADownloadToACentralSiteThatNamesNoMemberIsRefused
         ASSERT_EQ(CurrentChannel.Name, "Hub");
         ASSERT_EQ(CurrentChannel.Members[2].Targets, static_cast<std::uint8_t>(TargetsCode::CentralSite));
 
-        QLineEdit* central = w.ComboIPCentral()->lineEdit();
-        QTest::mouseClick(central, Qt::LeftButton);
-        QTest::keyClick(central, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(central, "M9");
-        QTest::keyClick(central, Qt::Key_Tab);
+        TypeCentralSite(w, "M9");
         QTest::mouseClick(w.bSave(), Qt::LeftButton);
         ASSERT_TRUE(FileBytes(channelPath("Hub")).contains("CentralMember:M9"));
         ASSERT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();

@@ -1058,11 +1058,7 @@ TEST_F(LnsChannel, ASaveLeavesTheUnitWhoseCentralSiteNamesNoMemberAndSaysSo)
     ASSERT_EQ(CurrentChannel.CentralMember, "U1");
     w.activateWindow();
     QApplication::setActiveWindow(&w);
-    QLineEdit* central = w.ComboIPCentral()->lineEdit();
-    QTest::mouseClick(central, Qt::LeftButton);
-    QTest::keyClick(central, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(central, "U9");
-    QTest::keyClick(central, Qt::Key_Tab);
+    TypeCentralSite(w, "U9");
     ASSERT_EQ(CurrentChannel.Members[2].Targets, static_cast<std::uint8_t>(TargetsCode::CentralSite));
     const QJsonObject before = dump();
 
@@ -1118,8 +1114,9 @@ TEST_F(LnsChannel, AnEditorOpenedAndLeftOnAnEmptyCellOfAMemberReadInPartSetsNoth
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->isVisible());
         ASSERT_TRUE(editor == QApplication::focusWidget() || editor->isAncestorOf(QApplication::focusWidget()));
-        if (auto* list = qobject_cast<QComboBox*>(editor))
+        if (auto* list = qobject_cast<QComboBox*>(editor)) {
             EXPECT_EQ(list->currentText(), "");
+        }
         c.leave(w);
         EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
         EXPECT_EQ(QApplication::focusWidget(), w.fg());

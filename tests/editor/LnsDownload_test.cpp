@@ -324,11 +324,7 @@ TEST_F(LnsDownload, ADownloadToACentralSiteThatNamesNoMemberIsRefused)
     ASSERT_EQ(CurrentChannel.Members[2].Targets, static_cast<std::uint8_t>(TargetsCode::CentralSite));
     w.activateWindow();
     QApplication::setActiveWindow(&w);
-    QLineEdit* central = w.ComboIPCentral()->lineEdit();
-    QTest::mouseClick(central, Qt::LeftButton);
-    QTest::keyClick(central, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(central, "U9");
-    QTest::keyClick(central, Qt::Key_Tab);
+    TypeCentralSite(w, "U9");
     ASSERT_EQ(CurrentChannel.CentralMember, "U9");
     const QJsonObject before = DumpedDevice(dump(), "U2");
 

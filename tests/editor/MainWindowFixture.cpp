@@ -11,8 +11,11 @@
 #include "tests/support/TestPaths.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -20,6 +23,15 @@
 void FlushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TypeCentralSite(fMainAlone& w, const QString& name)
+{
+    QLineEdit* central = w.ComboIPCentral()->lineEdit();
+    QTest::mouseClick(central, Qt::LeftButton);
+    QTest::keyClick(central, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(central, name);
+    QTest::keyClick(central, Qt::Key_Tab);
 }
 
 void OnNextModal(const char* className, std::function<void(QDialog&)> action)

@@ -61,3 +61,7 @@ void OnNextModal(const char* className, std::function<void(QDialog&)> action);
 void MakeChannel(const QString& name, int members, IpModeCode mode, const QString& central);
 
 void FlushDeletes();
+
+// Types `name` over the central-site box's text as the user does: a click into it, Ctrl+A, the
+// keys, then Tab out of it.
+void TypeCentralSite(fMainAlone& w, const QString& name);
