@@ -12,7 +12,11 @@
 namespace kfreg::detail {
 namespace {
 
-thread_local std::string lastError;
+// The flash loader library links the registry and is loaded with dlopen, where a thread-local
+// would by default live in dynamic TLS. LeakSanitizer's scan at the end of a process has been
+// seen to read a stale dynamic TLS range of such a library and crash. Initial-exec places the
+// variable in the static TLS block, which the loader keeps room in for libraries opened later.
+[[gnu::tls_model("initial-exec")]] thread_local std::string lastError;
 
 char Lower(char c)
 {
