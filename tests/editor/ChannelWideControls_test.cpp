@@ -91,7 +91,7 @@ TEST_F(ChannelWide, ChoosingACentralSiteSendsEveryOtherMemberToIt)
     EXPECT_EQ(targetsColumn(), QStringList(4, "All in Channel"));
 }
 
-TEST_F(ChannelWide, TypedCentralSiteIsTakenAndRepaintsNothingByItself)
+TEST_F(ChannelWide, TypedCentralSiteIsTakenAsTypedAndKeepsTheTargetRules)
 {
     selectCentral("M2");
     type("Nobody");
