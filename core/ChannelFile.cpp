@@ -4,8 +4,8 @@
 #include "core/ChannelView.h"
 #include "core/Globals.h"
 #include "core/Windows1252.h"
-#include "platform/wholefile/WholeFile.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/wholefile/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "core/CRegistry.h"
 #include "platform/ldrfcatalog/LdrfCatalog.h"
-#include "platform/wholefile/WholeFile.h"
 #include "platform/ui/MsgBox.h"
+#include "platform/wholefile/WholeFile.h"
 #include "platform/winpath/WinPath.h"
 
 #include <QCoreApplication>
@@ -94,16 +94,16 @@ bool InstallDeviceResourcesFrom(const QString& programFolder)
     // Every step that fails is reported where it fails and the installation goes on; the result
     // says whether everything is in place.
     bool installed = true;
-    const auto folder = [&installed](const QString& windowsPath, const QString& listedAs) {
-        if (!FolderExists(listedAs))
+    const auto folder = [&installed](const QString& windowsPath) {
+        if (!FolderExists(windowsPath))
             installed = MakeFolder(windowsPath) && installed;
     };
 
     // 2. The folders of the resource files. No LonWorks installation has laid out the folder
     //    here, so the import folder is made as well when it is missing.
-    folder(lonWorks + QStringLiteral("\\Import"), lonWorks + QStringLiteral("\\Import"));
-    folder(lonWorks + QStringLiteral("\\types\\User"), lonWorks + QStringLiteral("\\types\\user"));
-    folder(lonWorks + QStringLiteral("\\types\\User\\Oru"), lonWorks + QStringLiteral("\\types\\User\\Oru"));
+    folder(lonWorks + QStringLiteral("\\Import"));
+    folder(lonWorks + QStringLiteral("\\types\\User"));
+    folder(lonWorks + QStringLiteral("\\types\\User\\Oru"));
 
     // 3. The five files.
     const QString source = programFolder + QLatin1Char('/');
@@ -119,7 +119,7 @@ bool InstallDeviceResourcesFrom(const QString& programFolder)
     // conversion then reports the missing binary interface file.
     const QString converter = source + ConverterName;
     if (QFileInfo(converter).isFile()) {
-        folder(lonWorks + QStringLiteral("\\bin"), lonWorks + QStringLiteral("\\bin"));
+        folder(lonWorks + QStringLiteral("\\bin"));
         installed = CopyFileReport(converter, NativePath(lonWorks + QStringLiteral("\\bin\\") + ConverterName)) && installed;
     }
 
@@ -159,7 +159,9 @@ bool InstallDeviceResourcesFrom(const QString& programFolder)
         catalog->CatalogRmvDir(handle, resourceFolder);
         catalog->CatalogRefresh(handle);
     }
-    const bool entered = catalog->CatalogAddDir(handle, resourceFolder) == LdrfResult::Ok;
+    // Listed already: another registration running at the same time entered it in between.
+    const LdrfResult added = catalog->CatalogAddDir(handle, resourceFolder);
+    const bool entered = added == LdrfResult::Ok || added == LdrfResult::AlreadyInCatalog;
     catalog->CatalogRefresh(handle);
     catalog->CloseCatalog(handle);
     return entered && installed;
