@@ -123,15 +123,15 @@ protected:
         MainWindowFixture::TearDown();
     }
 
-    // The window on North, shown and active, COM1 chosen.
-    fMainAlone& open()
+    // The window on `channel` (North unless said), shown and active, COM1 chosen.
+    fMainAlone& open(const QString& channel = QStringLiteral("North"))
     {
         fMainAlone& w = loadStandAlone();
         ComPortNumber = 1;
         w.show();
         QApplication::setActiveWindow(&w);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        EXPECT_EQ(CurrentChannel.Name, "North");
+        EXPECT_EQ(CurrentChannel.Name, channel);
         return w;
     }
 
@@ -548,12 +548,7 @@ TEST_F(DownloadFromMainWindow, ADownloadToACentralSiteThatNamesNoMemberIsRefused
     for (const int dest : {0, 1}) {
         SCOPED_TRACE(dest == 0 ? "This" : "Channel!");
         boxes.clear();
-        fMainAlone& w = loadStandAlone();
-        ComPortNumber = 1;
-        w.show();
-        QApplication::setActiveWindow(&w);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        ASSERT_EQ(CurrentChannel.Name, "Hub");
+        fMainAlone& w = open(QStringLiteral("Hub"));
         ASSERT_EQ(CurrentChannel.Members[2].Targets, static_cast<std::uint8_t>(TargetsCode::CentralSite));
 
         TypeCentralSite(w, "M9");
