@@ -147,20 +147,17 @@ int MemberOfUnknownCfgValue(int index)
     const MemberRecord& member = channel.Members[index];
     if (!member.ConfigKnown())
         return index;
-    if (member.Targets != static_cast<std::uint8_t>(TargetsCode::AllInChannel) && channel.CentralMember != NoCentralMember) {
-        // The central site is the first entry of the list; a name no member bears gives none.
-        const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
-        bool named = false;
-        for (int n = 1; n <= count && !named; ++n)
-            named = channel.Members[n].Name == channel.CentralMember;
-        if (!named)
-            return CentralSiteOfNoMember;
-    }
+    bool centralFound = false;
     int unknown = 0;
-    ForEachTargetSource(channel, member, [&](int n, bool) {
+    ForEachTargetSource(channel, member, [&](int n, bool central) {
+        centralFound = centralFound || central;
         if (unknown == 0 && n != index && !channel.Members[n].KnownValues().Has(MemberValue::HostIp))
             unknown = n;
     });
+    // The central site is the first entry of a "Central Site" list; a name no member bears gives none.
+    if (member.Targets != static_cast<std::uint8_t>(TargetsCode::AllInChannel) && channel.CentralMember != NoCentralMember
+        && !centralFound)
+        return CentralSiteOfNoMember;
     return unknown;
 }
 
