@@ -501,8 +501,9 @@ TEST_F(LnsTest, ValuesTheUnitCannotHoldAreRefused)
     const std::vector<std::pair<const char*, QString>> bad{
         {"cpOruHostIp", "300.1.1.1"}, {"cpOruHostIp", "10.0.0"}, {"cpOruMacRefresh", "256"},
         {"cpOruIpMode", "Broadcast"}, {"cpOruCommand", "Reboot"}};
-    for (const auto& [name, text] : bad)
-        EXPECT_EQ(ErrorOf([&] { Cp(unit, name).SetValue(text); }), Number(ErrorNumber::InvalidValue)) << name;
+    for (const auto& wrong : bad)
+        EXPECT_EQ(ErrorOf([&] { Cp(unit, wrong.first).SetValue(wrong.second); }), Number(ErrorNumber::InvalidValue))
+            << wrong.first;
     EXPECT_EQ(Cp(unit, "cpOruHostIp").Value(), "30.133.18.52");
     EXPECT_EQ(ErrorOf([&] { Cp(unit, "cpOruTargetList").SetElement(96, "1.2.3.4"); }), Number(ErrorNumber::InvalidValue));
     EXPECT_EQ(Cp(unit, "cpOruTargetList").Element(0), "30.133.18.53");
