@@ -716,6 +716,22 @@ TEST(LnsctlTest, ACreateKilledDuringItsBuildLeavesNoNetworkAndTheNextCreateMakes
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Demo.db"});
 }
 
+// A dump whose output cannot be written whole (onto a full disk) fails with the reason: the JSON
+// that came out is cut, and the exit status says so.
+TEST(LnsctlTest, ADumpOntoAFullDiskFailsWithTheReason)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(RunLnsctl({"create", SourceDir() + "/tools/lnsctl/examples/demo.json", "--folder", dir.path()}).code, 0);
+    QProcess dump;
+    dump.setStandardOutputFile("/dev/full");
+    dump.start(QCoreApplication::applicationDirPath() + "/lnsctl", {"dump", "Demo", "--folder", dir.path()});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    ASSERT_EQ(dump.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(dump.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(dump.readAllStandardError());
+    EXPECT_TRUE(errors.contains("cannot write the output: No space left on device")) << errors.toStdString();
+}
+
 TEST(LnsctlTest, AnEmptyLockFileLeftByAKilledCreateDoesNotHoldTheNextCreate)
 {
     // A create killed after it made its lock file and before it wrote anything into it.

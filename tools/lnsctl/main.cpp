@@ -38,5 +38,10 @@ int main(int argc, char** argv)
         std::fputs(Usage, stderr);
         return 2;
     }
-    return it->second(args);
+    const int status = it->second(args);
+    if (const QString failure = OutputFailure(); !failure.isEmpty()) {
+        PrintError(QStringLiteral("cannot write the output: ") + failure);
+        return status != 0 ? status : 1;
+    }
+    return status;
 }

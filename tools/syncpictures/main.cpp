@@ -8,6 +8,9 @@
 // Bitmaps carry no transparency: each picture is drawn on the background it is shown on (the
 // grid's white cells, the window's face colour for the channel picture).
 
+#include "platform/wholefile/WholeFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -133,10 +136,19 @@ int main(int argc, char* argv[])
         {"LgInSnc.bmp", Channel(Green, Check)},
         {"LgOutSnc.bmp", Channel(Red, Cross)},
     };
+    // Each picture replaces the old one whole, or leaves it as it was.
     for (const auto& picture : pictures) {
         const QString path = out.filePath(QString::fromLatin1(picture.name));
-        if (!picture.image.save(path, "BMP")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.image.save(&buffer, "BMP")) {
+            std::fprintf(stderr, "cannot draw %s\n", qPrintable(path));
+            return 1;
+        }
+        WholeFile file(path);
+        if (!file.open() || !file.write(bmp) || !file.commit()) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
             return 1;
         }
     }
