@@ -124,3 +124,36 @@ TEST(UnitSimFiles, AFileItCannotWriteWholeIsReportedAndLeftAsItWas)
         }
     }
 }
+
+// Under `ulimit -f` a write past the limit fails like a write to a full disk: each tool reports it
+// and ends with its failure status, it is not killed by the signal.
+TEST(FileSizeLimitTools, EachToolFailsTheWriteInsteadOfBeingKilled)
+{
+    const QString xif = SourceDir() + "/resources/Hovux20.xif";
+    const QString network = SourceDir() + "/tools/lnsctl/examples/demo.json";
+    struct Case {
+        const char* program;
+        QStringList arguments;  // %1 is the test's folder
+        rlim_t room;
+        const char* reported;  // for lnsctl, the network database's words for a failed write
+    } cases[] = {
+        {"lnsctl", {"create", network, "--folder", "%1"}, 4096, "disk I/O error"},
+        {"syncpictures", {"%1"}, 200, "File too large"},
+        {"unitsim", {"--eeprom", "%1/unit.eeprom"}, 100, "File too large"},
+        {"XIF32BIN", {xif, "%1/Hovux20.xfb"}, 100, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        QTemporaryDir dir;
+        QStringList arguments;
+        for (const QString& argument : c.arguments)
+            arguments << QString(argument).replace("%1", dir.path());
+        QProcess tool;
+        FileSizeLimit::ForProgram(tool, c.room);
+        tool.start(ProgramDir() + "/" + c.program, arguments);
+        const ToolRun run = Finish(tool);
+        EXPECT_EQ(run.status, QProcess::NormalExit) << "killed";
+        EXPECT_NE(run.code, 0);
+        EXPECT_TRUE(run.errors.contains(c.reported)) << run.errors.toStdString();
+    }
+}

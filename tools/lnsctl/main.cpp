@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -20,6 +21,9 @@ const char* const Usage =
 
 int main(int argc, char** argv)
 {
+    // A file-size limit fails the write that passes it (EFBIG), which is reported as a full disk
+    // is; the signal would kill lnsctl instead.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {

@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -118,6 +119,9 @@ QImage Channel(const QColor& color, const Symbol& symbol)
 
 int main(int argc, char* argv[])
 {
+    // A file-size limit fails the write that passes it (EFBIG), which is reported as a full disk
+    // is; the signal would kill the program instead.
+    std::signal(SIGXFSZ, SIG_IGN);
     QGuiApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: syncpictures <output folder>\n");
