@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -24,6 +25,9 @@ int Fail(int code, const QString& message)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit fails the write that passes it (EFBIG), which is reported as a full disk
+    // is; the signal would kill the converter instead.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc != 3)
         return Fail(1, QStringLiteral("usage: XIF32BIN <interface file .xif> <binary file .xfb>"));
     const QString source = QString::fromLocal8Bit(argv[1]);

@@ -232,6 +232,20 @@ TEST_F(PlugInMode, LnsctlDrivesThePlugInAndPrintsErrorsWithTheirNumber)
     EXPECT_TRUE(program.errors().contains("kestrafin.plugin.dispatch: ProcessChannelCommand Hall 13"));
 }
 
+// What lnsctl could not print is not reported as printed: the steps go on, and the run fails.
+TEST_F(PlugInMode, LnsctlWhosePrintedValuesCannotBeWrittenFails)
+{
+    QProcess lnsctl;
+    lnsctl.setProcessEnvironment(program.environment());
+    lnsctl.setStandardOutputFile("/dev/full");
+    lnsctl.start(ProgramDir() + "/lnsctl", {"plugin", "--network", "Plant", "--get", "networkName", "--get-all"});
+    ASSERT_TRUE(lnsctl.waitForFinished(60000));
+    EXPECT_EQ(lnsctl.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(lnsctl.readAllStandardError());
+    EXPECT_TRUE(errors.contains("No space left on device")) << errors.toStdString();
+    EXPECT_TRUE(program.waitForEnd(30000)) << "lnsctl released its object";
+}
+
 // The bus starts the program from the activation file that registration writes, also from a
 // folder whose name has blanks.
 TEST(PlugInActivation, TheBusStartsTheProgramInPlugInMode)

@@ -7,6 +7,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/MsgBox.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedRegistry.h"
 
 #include <QCoreApplication>
@@ -225,6 +226,20 @@ TEST_F(StartUp, ProgramRegistersAndDeregistersWithoutADisplay)
     EXPECT_TRUE(scoped_.machineHive().contains("\"LonWorks Path\"=\"" + lw.toUtf8() + "\""));
     // The installed files stay.
     EXPECT_TRUE(QFile::exists(lw + "/Import/Hovux20.xif"));
+}
+
+// Under `ulimit -f` the program's write past the limit fails as on a full disk: the registration
+// reports it and ends with its failure status instead of being killed by the signal.
+TEST_F(StartUp, ProgramUnderAFileSizeLimitReportsTheWriteItCouldNotMake)
+{
+    QProcess program;
+    FileSizeLimit::ForProgram(program, 1000);
+    StartProgram(program, {"/regplugin"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << "killed";
+    EXPECT_EQ(program.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(errors.contains("File too large")) << errors.toStdString();
 }
 
 TEST_F(StartUp, TwoProgramsRegisteringAtOnceReportNoCopyErrorAndLeaveTheFilesWhole)

@@ -3,6 +3,10 @@
 
 #include "tools/unitsim/ConfigMode.h"
 
+#include "tests/support/FileSizeLimit.h"
+
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -286,4 +290,46 @@ TEST(ConfigMode, StateFileReportsModeCountsAndCrc)
     EXPECT_NE(text.find("wakeups=1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("cmd7=1\n"), std::string::npos) << text;
     EXPECT_NE(text.find(crc), std::string::npos) << text;
+}
+
+// A store the EEPROM cannot keep is refused, as a unit whose EEPROM fails refuses it: the
+// program hears DLE NAK, the EEPROM file and the state file stay whole, the reason is reported.
+// A missing EEPROM that cannot be created stops the unit's start.
+TEST(ConfigMode, AStoreTheEepromCannotKeepIsRefusedAndTheFilesStayWhole)
+{
+    QTemporaryDir dir;
+    const QString eeprom = dir.filePath("unit.eeprom");
+    const QString state = dir.filePath("unit.state");
+    const std::vector<std::string> args{"--eeprom", eeprom.toStdString(), "--cfg-state", state.toStdString()};
+    ConfigMode unit(args);
+    const std::string factory = ReadFile(eeprom);
+    ASSERT_EQ(factory.size(), 409u);
+    unit.receive("@@@");
+    ASSERT_EQ(Parse(unit.receive(Frame(1, Bytes(22, 7)))).acks, "A");
+    const std::string stateBefore = ReadFile(state);
+    {
+        const FileSizeLimit fullDisk(64);
+        EXPECT_EQ(Parse(unit.receive(Frame(7))).acks, "N");
+    }
+    EXPECT_EQ(ReadFile(eeprom), factory);
+    EXPECT_EQ(S(Bytes(unit.eeprom().begin(), unit.eeprom().end())), factory);
+    EXPECT_EQ(unit.framesTaken(7), 0);
+    const std::string report = unit.takeReport();
+    EXPECT_NE(report.find("File too large"), std::string::npos) << report;
+    EXPECT_EQ(ReadFile(state), stateBefore) << "the state file is replaced whole or not at all";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).size() == 2) << "no temporary file is left";
+
+    // With room again the same store is kept.
+    EXPECT_EQ(Parse(unit.receive(Frame(7))).acks, "A");
+    EXPECT_EQ(ReadFile(eeprom), S(Bytes(unit.workingImage().begin(), unit.workingImage().end())));
+
+    QFile::remove(eeprom);
+    const FileSizeLimit fullDisk(100);
+    try {
+        ConfigMode refused(args);
+        ADD_FAILURE() << "a unit without an EEPROM started";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("File too large"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(QFile::exists(eeprom));
 }

@@ -90,7 +90,7 @@ TEST_F(NoChannelOpen, WithoutAChannelNothingIsAddedAndNothingIsWritten)
             ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
             bad.write(c.firstFile);
         } else {
-            OnNextModal("fSelectProjectDir", [this](QDialog& dialog) {
+            OnNextModal("fSelectProjectDir", [](QDialog& dialog) {
                 OnNextModal("fNewChannel", [](QDialog& newChannel) { clickChild(newChannel, "CancelButton"); });
                 clickChild(dialog, "CancelBtn");
             });

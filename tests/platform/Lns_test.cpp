@@ -501,8 +501,9 @@ TEST_F(LnsTest, ValuesTheUnitCannotHoldAreRefused)
     const std::vector<std::pair<const char*, QString>> bad{
         {"cpOruHostIp", "300.1.1.1"}, {"cpOruHostIp", "10.0.0"}, {"cpOruMacRefresh", "256"},
         {"cpOruIpMode", "Broadcast"}, {"cpOruCommand", "Reboot"}};
-    for (const auto& [name, text] : bad)
-        EXPECT_EQ(ErrorOf([&] { Cp(unit, name).SetValue(text); }), Number(ErrorNumber::InvalidValue)) << name;
+    for (const auto& wrong : bad)
+        EXPECT_EQ(ErrorOf([&] { Cp(unit, wrong.first).SetValue(wrong.second); }), Number(ErrorNumber::InvalidValue))
+            << wrong.first;
     EXPECT_EQ(Cp(unit, "cpOruHostIp").Value(), "30.133.18.52");
     EXPECT_EQ(ErrorOf([&] { Cp(unit, "cpOruTargetList").SetElement(96, "1.2.3.4"); }), Number(ErrorNumber::InvalidValue));
     EXPECT_EQ(Cp(unit, "cpOruTargetList").Element(0), "30.133.18.53");
@@ -713,6 +714,22 @@ TEST(LnsctlTest, ACreateKilledDuringItsBuildLeavesNoNetworkAndTheNextCreateMakes
     ASSERT_EQ(dump.code, 0) << dump.error.toStdString();
     EXPECT_EQ(dump.out, RunLnsctl({"dump", "Demo", "--folder", dir.path() + "/elsewhere"}).out);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Demo.db"});
+}
+
+// A dump whose output cannot be written whole (onto a full disk) fails with the reason: the JSON
+// that came out is cut, and the exit status says so.
+TEST(LnsctlTest, ADumpOntoAFullDiskFailsWithTheReason)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(RunLnsctl({"create", SourceDir() + "/tools/lnsctl/examples/demo.json", "--folder", dir.path()}).code, 0);
+    QProcess dump;
+    dump.setStandardOutputFile("/dev/full");
+    dump.start(QCoreApplication::applicationDirPath() + "/lnsctl", {"dump", "Demo", "--folder", dir.path()});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    ASSERT_EQ(dump.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(dump.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(dump.readAllStandardError());
+    EXPECT_TRUE(errors.contains("cannot write the output: No space left on device")) << errors.toStdString();
 }
 
 TEST(LnsctlTest, AnEmptyLockFileLeftByAKilledCreateDoesNotHoldTheNextCreate)

@@ -2,7 +2,21 @@
 
 #include "platform/lns/Lns.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+QString outputFailure;
+
+void CheckOutput(bool written)
+{
+    if (!written && outputFailure.isEmpty())
+        outputFailure = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+}  // namespace
 
 bool TakeFolder(QStringList& args, QString& folder)
 {
@@ -20,3 +34,15 @@ bool TakeFolder(QStringList& args, QString& folder)
 }
 
 void PrintError(const QString& text) { std::fprintf(stderr, "lnsctl: %s\n", qPrintable(text)); }
+
+void PrintOut(QByteArrayView bytes)
+{
+    const auto size = static_cast<std::size_t>(bytes.size());
+    CheckOutput(std::fwrite(bytes.data(), 1, size, stdout) == size && std::fflush(stdout) == 0);
+}
+
+QString OutputFailure()
+{
+    CheckOutput(std::fflush(stdout) == 0 && !std::ferror(stdout));
+    return outputFailure;
+}

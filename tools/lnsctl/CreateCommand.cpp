@@ -53,8 +53,7 @@ int CreateCommand(const QStringList& arguments)
     std::function<void()> buildBegun;
     if (!qEnvironmentVariableIsEmpty("LNSCTL_PAUSE_IN_BUILD"))
         buildBegun = [] {
-            std::fputs("build begun\n", stdout);
-            std::fflush(stdout);
+            PrintOut("build begun\n");
             while (std::getchar() != EOF) {
             }
         };

@@ -20,7 +20,7 @@ int DumpCommand(const QStringList& arguments)
     }
     try {
         const QByteArray json = QJsonDocument(lns::DumpNetwork(folder, args.front())).toJson(QJsonDocument::Indented);
-        std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+        PrintOut(json);
     } catch (const lns::LnsError& e) {
         PrintError(e.Description());
         return 1;

@@ -48,7 +48,7 @@ const std::map<QString, char> PropertyTypes = {
     {"Top", 'i'},     {"Name", 's'},
 };
 
-void Print(const QString& text) { std::printf("%s\n", qPrintable(text)); std::fflush(stdout); }
+void Print(const QString& text) { PrintOut((text + QLatin1Char('\n')).toLocal8Bit()); }
 
 // "E20005 Object not found" for the plug-in's own errors, else the D-Bus error as it came.
 QString ErrorText(const QDBusMessage& reply)

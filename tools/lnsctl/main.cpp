@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -20,6 +21,9 @@ const char* const Usage =
 
 int main(int argc, char** argv)
 {
+    // A file-size limit fails the write that passes it (EFBIG), which is reported as a full disk
+    // is; the signal would kill lnsctl instead.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
@@ -38,5 +42,10 @@ int main(int argc, char** argv)
         std::fputs(Usage, stderr);
         return 2;
     }
-    return it->second(args);
+    const int status = it->second(args);
+    if (const QString failure = OutputFailure(); !failure.isEmpty()) {
+        PrintError(QStringLiteral("cannot write the output: ") + failure);
+        return status != 0 ? status : 1;
+    }
+    return status;
 }

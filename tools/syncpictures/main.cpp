@@ -8,6 +8,9 @@
 // Bitmaps carry no transparency: each picture is drawn on the background it is shown on (the
 // grid's white cells, the window's face colour for the channel picture).
 
+#include "platform/wholefile/WholeFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,6 +19,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
@@ -115,6 +119,9 @@ QImage Channel(const QColor& color, const Symbol& symbol)
 
 int main(int argc, char* argv[])
 {
+    // A file-size limit fails the write that passes it (EFBIG), which is reported as a full disk
+    // is; the signal would kill the program instead.
+    std::signal(SIGXFSZ, SIG_IGN);
     QGuiApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: syncpictures <output folder>\n");
@@ -133,10 +140,19 @@ int main(int argc, char* argv[])
         {"LgInSnc.bmp", Channel(Green, Check)},
         {"LgOutSnc.bmp", Channel(Red, Cross)},
     };
+    // Each picture replaces the old one whole, or leaves it as it was.
     for (const auto& picture : pictures) {
         const QString path = out.filePath(QString::fromLatin1(picture.name));
-        if (!picture.image.save(path, "BMP")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.image.save(&buffer, "BMP")) {
+            std::fprintf(stderr, "cannot draw %s\n", qPrintable(path));
+            return 1;
+        }
+        WholeFile file(path);
+        if (!file.open() || !file.write(bmp) || !file.commit()) {
+            std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
             return 1;
         }
     }

@@ -1,11 +1,14 @@
 #include "tools/unitsim/BootLoader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <iterator>
 #include <stdexcept>
 
 #include "flashloader/BootLoaderContract.h"
+#include "tools/unitsim/UnitFile.h"
 
 namespace unitsim {
 
@@ -46,16 +49,15 @@ std::size_t ReplyLength(std::uint8_t code)
     }
 }
 
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+// A dump replaced whole; one that cannot be written is said so on standard error.
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
     if (path.empty())
-        return;
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::rename(temporary.c_str(), path.c_str());
+        return true;
+    const std::string why = ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!why.empty())
+        std::fprintf(stderr, "unitsim: %s\n", why.c_str());
+    return why.empty();
 }
 
 }  // namespace
@@ -70,8 +72,11 @@ BootLoader::BootLoader(const BootOptions& options)
         std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::copy_n(image.begin(), std::min(image.size(), flash_.size()), flash_.begin());
     }
-    if (!options_.requestLog.empty())
+    if (!options_.requestLog.empty()) {
         log_.open(options_.requestLog, std::ios::trunc);
+        if (!log_)
+            throw std::runtime_error("cannot write the boot log " + options_.requestLog + ": " + std::strerror(errno));
+    }
 }
 
 void BootLoader::enter()
@@ -306,10 +311,11 @@ bool BootLoader::inRam(std::uint32_t address, std::uint32_t length) const
     return address >= options_.ramBase && std::uint64_t(address - options_.ramBase) + length <= ram_.size();
 }
 
-void BootLoader::writeDumps() const
+void BootLoader::writeDumps()
 {
-    WriteFile(options_.flashDump, flash_);
-    WriteFile(options_.ramDump, ram_);
+    const bool flash = WriteFile(options_.flashDump, flash_);
+    const bool ram = WriteFile(options_.ramDump, ram_);
+    writeFailed_ = writeFailed_ || !flash || !ram;
 }
 
 void BootLoader::log(const std::vector<std::uint8_t>& raw)
@@ -325,6 +331,13 @@ void BootLoader::log(const std::vector<std::uint8_t>& raw)
         line += digits[b & 15];
     }
     log_ << line << '\n' << std::flush;
+    // A request log with a line missing would tell a wrong story: the first one that does not
+    // reach the file is said so, and the log ends there.
+    if (!log_) {
+        std::fprintf(stderr, "unitsim: cannot write the boot log %s: %s\n", options_.requestLog.c_str(), std::strerror(errno));
+        log_.close();
+        writeFailed_ = true;
+    }
 }
 
 }  // namespace unitsim

@@ -29,7 +29,11 @@ public:
     // A reboot request was received: the unit leaves the boot loader.
     bool rebootRequested() const { return rebootRequested_; }
 
-    void writeDumps() const;
+    // Replaces the flash and RAM dumps whole; one that cannot be written is reported on
+    // standard error and counts in filesFailed().
+    void writeDumps();
+    // A dump or the request log could not be written since the start.
+    bool filesFailed() const { return writeFailed_; }
 
     // The block header the unit keeps at the start of each program block.
     static constexpr std::uint32_t BlockLengthOffset = 0;
@@ -68,6 +72,7 @@ private:
     std::uint32_t refusals_ = 0;      // of the packet being received
     bool rebootRequested_ = false;
     std::ofstream log_;
+    bool writeFailed_ = false;
 };
 
 }  // namespace unitsim

@@ -1,5 +1,7 @@
 #include "tools/unitsim/ConfigMode.h"
 
+#include "tools/unitsim/UnitFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -187,8 +189,9 @@ ConfigMode::ConfigMode(const std::vector<std::string>& args)
             std::copy(bytes.begin(), bytes.end(), eeprom_.begin());
             // The MAC is the unit's hardware address, whatever an old image says.
             std::copy(mac_.begin(), mac_.end(), eeprom_.begin() + MacAt);
-        } else {
-            writeEepromFile();
+        } else if (const std::string why = writeEepromFile(eeprom_); !why.empty()) {
+            // A unit whose EEPROM cannot hold its factory image does not start.
+            throw std::runtime_error(why);
         }
     }
     ram_ = eeprom_;
@@ -388,6 +391,14 @@ void ConfigMode::frameDone(std::string& out)
         writeState();
         return;
     }
+    // The unit acknowledges a store once its EEPROM holds the image; one it cannot keep is
+    // refused as a bad frame is, so the program does not take it as kept.
+    if (code == 7 && !storeEeprom()) {
+        Put(out, Dle);
+        Put(out, Nak);
+        writeState();
+        return;
+    }
     Put(out, Dle);
     Put(out, Ack);
     ++taken_[code];
@@ -433,8 +444,7 @@ void ConfigMode::handle(std::uint8_t code, const std::string& payload, std::stri
     case 6:  // six MAC bytes and a trailing status byte
         sendReply(6, std::string(reinterpret_cast<const char*>(mac_.data()), 6) + std::string(1, '\0'), out);
         break;
-    case 7:
-        storeEeprom();
+    case 7:  // stored before the acknowledgement (frameDone)
         break;
     case 8:
         ping(payload, out);
@@ -534,54 +544,52 @@ void ConfigMode::noise(std::string& out)
     }
 }
 
-void ConfigMode::storeEeprom()
+bool ConfigMode::storeEeprom()
 {
+    if (const std::string why = writeEepromFile(ram_); !why.empty()) {
+        report_ += "EEPROM not stored: " + why + "\n";
+        return false;
+    }
     eeprom_ = ram_;
     ++eepromWrites_;
     char line[40];
     std::snprintf(line, sizeof line, "EEPROM CRC %08X\n", static_cast<unsigned>(eepromCrc()));
     report_ += line;
-    writeEepromFile();
+    return true;
 }
 
-void ConfigMode::writeEepromFile() const
+std::string ConfigMode::writeEepromFile(const Image& image) const
 {
     if (eepromFile_.empty())
-        return;
-    const std::string tmp = eepromFile_ + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(eeprom_.data()), static_cast<std::streamsize>(eeprom_.size()));
-        if (!f)
-            throw std::runtime_error("cannot write the EEPROM file " + tmp);
-    }
-    if (std::rename(tmp.c_str(), eepromFile_.c_str()) != 0)
-        throw std::runtime_error("cannot replace the EEPROM file " + eepromFile_);
+        return {};
+    return unitsim::ReplaceFile(eepromFile_, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
 }
 
+// The state file is for whoever watches the unit; one that cannot be written is said so on
+// standard error, and the last whole one stays.
 void ConfigMode::writeState() const
 {
     if (stateFile_.empty())
         return;
-    const std::string tmp = stateFile_ + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(eepromCrc()));
-        f << "config_mode=" << configMode_ << '\n'
-          << "boot_loader=" << bootLoader_ << '\n'
-          << "wakeups=" << wakeUps_ << '\n'
-          << "frames=" << framesReceived_ << '\n'
-          << "replies=" << repliesSent_ << '\n'
-          << "eeprom_writes=" << eepromWrites_ << '\n'
-          << "eeprom_crc=" << crc << '\n';
-        for (int code = 0; code < 256; ++code)
-            if (taken_[code])
-                f << "cmd" << code << '=' << taken_[code] << '\n';
-        if (!lastPing_.empty())
-            f << "ping_request=" << Hex(lastPing_) << '\n';
-        if (exitMode_ >= 0)
-            f << "exit_mode=" << exitMode_ << '\n';
+    std::ostringstream f;
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(eepromCrc()));
+    f << "config_mode=" << configMode_ << '\n'
+      << "boot_loader=" << bootLoader_ << '\n'
+      << "wakeups=" << wakeUps_ << '\n'
+      << "frames=" << framesReceived_ << '\n'
+      << "replies=" << repliesSent_ << '\n'
+      << "eeprom_writes=" << eepromWrites_ << '\n'
+      << "eeprom_crc=" << crc << '\n';
+    for (int code = 0; code < 256; ++code)
+        if (taken_[code])
+            f << "cmd" << code << '=' << taken_[code] << '\n';
+    if (!lastPing_.empty())
+        f << "ping_request=" << Hex(lastPing_) << '\n';
+    if (exitMode_ >= 0)
+        f << "exit_mode=" << exitMode_ << '\n';
+    if (const std::string why = unitsim::ReplaceFile(stateFile_, f.str()); !why.empty()) {
+        std::fprintf(stderr, "unitsim: %s\n", why.c_str());
+        stateFailed_ = true;
     }
-    std::rename(tmp.c_str(), stateFile_.c_str());
 }

@@ -12,6 +12,8 @@
 // Options (taken from the whole command line, others ignored; "--opt value" or "--opt=value"):
 //   --mac XX:XX:XX:XX:XX:XX     the unit's MAC address (default 00:0A:9E:85:12:34)
 //   --eeprom FILE               the EEPROM: 409 bytes; created with factory defaults when missing
+//                               (the unit does not start when it cannot be); a store that the
+//                               file cannot take is answered DLE NAK
 //   --cfg-state FILE            rewritten after every change: mode, counts, EEPROM CRC (key=value)
 //   --cfg-version TEXT          the version text answered to command 5
 //   --cfg-silent                answers nothing at all (a unit that is off or not connected)
@@ -59,6 +61,9 @@ public:
     int wakeUps() const { return wakeUps_; }
     int framesTaken(std::uint8_t code) const { return taken_[code]; }
 
+    // The state file could not be written at least once.
+    bool stateFailed() const { return stateFailed_; }
+
     // Lines for the simulator's standard output (e.g. "EEPROM CRC 1A2B3C4D"); cleared on reading.
     std::string takeReport();
 
@@ -72,8 +77,10 @@ private:
     void sendReply(std::uint8_t code, const std::string& payload, std::string& out);
     void sendFrame(std::uint8_t code, const std::string& payload, std::uint16_t packetNo, std::string& out);
     void noise(std::string& out);
-    void storeEeprom();
-    void writeEepromFile() const;
+    // Stores the working image; false (and a report line) when the EEPROM file cannot hold it.
+    bool storeEeprom();
+    // Replaces the EEPROM file whole; an empty string, else what failed and why.
+    std::string writeEepromFile(const Image& image) const;
     void writeState() const;
 
     // Options.
@@ -112,6 +119,7 @@ private:
     std::string lastPing_;  // the last ping request as received
     int exitMode_ = -1;     // the mode byte of the last exit command
     std::string report_;
+    mutable bool stateFailed_ = false;
 
     // Receiver.
     Rx rx_ = Rx::Idle;

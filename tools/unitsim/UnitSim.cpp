@@ -68,6 +68,7 @@ void UnitSim::unregisterPort()
 void UnitSim::enterConfigMode()
 {
     // A reboot starts the unit's program afresh; what it keeps lives in its EEPROM file.
+    stateFailed_ = stateFailed_ || configMode_->stateFailed();
     configMode_ = std::make_unique<ConfigMode>(options_.allArguments);
     inBootLoader_ = false;
 }
@@ -95,7 +96,7 @@ int UnitSim::run()
             while (::read(signalPipe[0], &signal, 1) == 1) {
                 bootLoader_.writeDumps();
                 if (signal != SIGUSR1)
-                    return 0;
+                    return bootLoader_.filesFailed() || configMode_->stateFailed() || stateFailed_ ? 1 : 0;
             }
         }
         if (fds[0].revents & POLLIN) {

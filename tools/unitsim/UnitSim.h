@@ -21,7 +21,8 @@ public:
     ~UnitSim();
 
     const std::string& portPath() const { return terminal_.slavePath(); }
-    // Serves the line until SIGTERM, SIGINT or SIGHUP; returns the exit code.
+    // Serves the line until SIGTERM, SIGINT or SIGHUP; returns the exit code: 1 when a file of
+    // the unit's could not be written along the way, else 0.
     int run();
 
 private:
@@ -40,6 +41,7 @@ private:
     BootLoader bootLoader_;
     std::unique_ptr<ConfigMode> configMode_;
     bool inBootLoader_ = false;
+    bool stateFailed_ = false;  // by a configuration mode before the last reboot
     struct Pending {
         std::chrono::steady_clock::time_point due;
         std::string bytes;

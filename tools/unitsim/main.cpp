@@ -1,6 +1,7 @@
 // unitsim: a Hov Ux unit on a pseudo-terminal. The first line of standard output is the path of
 // the terminal to open as the unit's serial port.
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,6 +12,9 @@
 
 int main(int argc, char** argv)
 {
+    // A file-size limit fails the write that passes it (EFBIG), which is reported as a full
+    // disk is; the signal would kill the unit instead.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const std::vector<std::string> arguments(argv + 1, argv + argc);
         unitsim::UnitSim unit(unitsim::ParseOptions(arguments));
