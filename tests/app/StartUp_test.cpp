@@ -178,6 +178,26 @@ TEST_F(StartUp, RegisterWindowRegistersThenEndsTheProgram)
     EXPECT_TRUE(QFile::exists(scoped_.lonWorksDir() + "/types/User/Oru/Oru.typ"));
 }
 
+TEST_F(StartUp, RegisterWindowTellsACatalogItCannotReadAndStillRegisters)
+{
+    const QString catalog = scoped_.lonWorksDir() + "/types/ldrf.cat";
+    ASSERT_TRUE(QDir().mkpath(catalog));  // a folder where the catalog file should be
+    Main({});
+    ASSERT_TRUE(fRegisterPlugIn::isLoaded());
+    QTest::mouseClick(fRegisterPlugIn::instance().findChild<QPushButton*>("bRegister"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(responder_.boxes().size(), 2);
+    EXPECT_EQ(responder_.boxes()[0].title, "Error");
+    EXPECT_TRUE(responder_.boxes()[0].text.startsWith("Unable to open the LonMark resource catalog: the catalog file " + catalog
+                                                       + " cannot be read: "))
+        << responder_.boxes()[0].text.toStdString();
+    EXPECT_EQ(responder_.boxes()[1].text, "Plug-in registered as Kestrafin.LNSPlugInAPI");
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, "Version"), "1.01");
+    EXPECT_TRUE(QFileInfo(catalog).isDir());
+    EXPECT_EQ(ends_, 1);
+}
+
 TEST_F(StartUp, ClosingTheRegisterWindowWithoutRegisteringEndsTheProgram)
 {
     for (const char* how : {"bExit", "close box"}) {
@@ -275,7 +295,7 @@ TEST_F(StartUp, ProgramRegistrationWhoseResourceFilesCannotBeInstalledEndsWithFa
     struct Case {
         const char* what;
         std::function<void()> arrange;
-        const char* reported;  // what the program's box says on standard error, or "" for no box
+        const char* reported;  // what the program's box says on standard error
     } cases[] = {
         {"a file stands where the LonWorks folder should be",
          [&] {
@@ -283,14 +303,15 @@ TEST_F(StartUp, ProgramRegistrationWhoseResourceFilesCannotBeInstalledEndsWithFa
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
          },
          "File Copy Error"},
-        {"the catalog cannot be read", [&] { QDir().mkpath(lw + "/types/ldrf.cat"); }, ""},
+        {"the catalog cannot be read", [&] { QDir().mkpath(lw + "/types/ldrf.cat"); },
+         "[Error] Unable to open the LonMark resource catalog: the catalog file "},
         {"the registry names no LonWorks folder",
          [&] {
              QFile hive(scoped_.machineHivePath());
              ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
              hive.write("REGEDIT4\n");
          },
-         ""},
+         "[Error] The device resource files cannot be installed: the registry names no LonWorks folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,5 +344,7 @@ TEST_F(StartUp, ProgramRegistrationThatCannotWriteEndsWithFailure)
     EXPECT_NE(RunProgram({"/regplugin"}, &errors), 0);
     EXPECT_TRUE(errors.contains("Version")) << errors.constData();
     EXPECT_EQ(scoped_.machineHive(), "REGEDIT4\n\"stray\"=\"value\"\n");
-    EXPECT_NE(RunProgram({"/deregplugin"}), 0);
+    EXPECT_NE(RunProgram({"/deregplugin"}, &errors), 0);
+    EXPECT_TRUE(errors.contains("Plug-in Kestra_Fin could not be deregistered: ")) << errors.constData();
+    EXPECT_TRUE(errors.contains("(the file is left as it is)")) << errors.constData();
 }
