@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,6 +22,10 @@
 
 #include <cstdlib>
 #include <functional>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -280,6 +285,59 @@ TEST_F(StartUp, TwoProgramsRegisteringAtOnceReportNoCopyErrorAndLeaveTheFilesWho
             EXPECT_EQ(bytes(folder + "/" + f), bytes(QCoreApplication::applicationDirPath() + "/" + f)) << f.toStdString();
     }
     EXPECT_TRUE(QFileInfo(lw + "/bin/XIF32BIN").isExecutable());
+}
+
+TEST_F(StartUp, ProgramInstalledFromReadOnlyFilesRegistersAgain)
+{
+    // The program and its files in a folder the user cannot write, as a read-only medium or
+    // another user's installation holds them; the user registers twice.
+    const passwd* user = getpwnam("nobody");
+    ASSERT_NE(user, nullptr);
+    const QString folder = scoped_.root() + "/program";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString file : {"kestra_fin", "Hovux20.xif", "Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"}) {
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/" + file, folder + "/" + file)) << file.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(folder + "/" + file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                                   | (file == "kestra_fin" ? QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                                                                 | QFileDevice::ExeOther
+                                                                                           : QFileDevice::Permissions())));
+    }
+    // Everything else of the test (the registry the fixture made among it) is the user's.
+    ASSERT_TRUE(QDir().mkpath(scoped_.dataDir()));
+    QStringList own = {scoped_.root(), scoped_.dataDir()};
+    for (QDirIterator it(scoped_.registryDir(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        own << it.next();
+    own << scoped_.registryDir();
+    for (const QString& path : own)
+        ASSERT_EQ(chown(path.toLocal8Bit().constData(), user->pw_uid, user->pw_gid), 0) << path.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_STARTER_BUS_TYPE"})
+        env.remove(name);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        env.insert(name, scoped_.root());
+    const auto runAsUser = [&](QByteArray& errors) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setChildProcessModifier([uid = user->pw_uid, gid = user->pw_gid] {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+                _exit(126);
+        });
+        program.start(folder + "/kestra_fin", {"/regplugin"});
+        if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+            return -1;
+        errors = program.readAllStandardError();
+        return program.exitCode();
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        QByteArray errors;
+        ASSERT_EQ(runAsUser(errors), 0) << errors.constData();
+        EXPECT_FALSE(errors.contains("File Copy Error")) << errors.constData();
+    }
+    const QFileInfo installed(scoped_.lonWorksDir() + "/types/User/Oru/Oru.typ");
+    EXPECT_EQ(installed.ownerId(), user->pw_uid);
+    EXPECT_TRUE(installed.permissions() & QFileDevice::WriteOwner);
 }
 
 TEST_F(StartUp, ProgramWithoutAHiveUsesTheDefaultLonWorksFolder)

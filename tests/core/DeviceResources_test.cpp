@@ -339,20 +339,6 @@ TEST_F(DeviceResources, ACatalogThatListsTheFolderKeepsItWhenItCannotBeWritten)
         EXPECT_EQ(box.title, "File Copy Error") << box.text.toStdString();
 }
 
-TEST_F(DeviceResources, CopiesOfReadOnlyFilesAreTheUsersToReplace)
-{
-    for (const QString& f : ShippedFiles)
-        ASSERT_TRUE(QFile::setPermissions(program_.filePath(f), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    MsgBoxResponder responder;
-    EXPECT_TRUE(InstallDeviceResourcesFrom(program_.path()));
-    const QString installed = lonWorks_ + "/types/User/Oru/Oru.typ";
-    EXPECT_EQ(QFileInfo(installed).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteGroup),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // A later registration replaces them.
-    EXPECT_TRUE(InstallDeviceResourcesFrom(program_.path()));
-    EXPECT_TRUE(responder.boxes().isEmpty()) << responder.boxes().value(0).text.toStdString();
-}
-
 TEST_F(DeviceResources, ShippedInterfaceFileCarriesTheUnitsProgramIdOnLineFour)
 {
     QFile xif(program_.filePath("Hovux20.xif"));
