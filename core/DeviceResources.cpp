@@ -2,8 +2,8 @@
 
 #include "core/CRegistry.h"
 #include "platform/ldrfcatalog/LdrfCatalog.h"
-#include "platform/ui/MsgBox.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/MsgBox.h"
 #include "platform/wholefile/WholeFile.h"
 #include "platform/winpath/WinPath.h"
 
@@ -65,10 +65,9 @@ bool DeleteFolder(const QString& windowsPath)
 QString WhyNoLonWorksFolder(const QString& key, const QString& name)
 {
     kfreg::Value value;
-    switch (kfreg::GetValue(kfreg::Hive::LocalMachine, key.toStdString(), name.toStdString(), value)) {
-    case kfreg::Status::Ok: return value.isText ? QStringLiteral("it is empty") : QStringLiteral("it is not a text value");
-    default: return QString::fromStdString(kfreg::LastErrorMessage());
-    }
+    if (kfreg::GetValue(kfreg::Hive::LocalMachine, key.toStdString(), name.toStdString(), value) != kfreg::Status::Ok)
+        return QString::fromStdString(kfreg::LastErrorMessage());
+    return value.isText ? QStringLiteral("it is empty") : QStringLiteral("it is not a text value");
 }
 
 // Copies a file with its permissions, replacing the destination. The copy is written under a
