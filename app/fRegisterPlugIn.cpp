@@ -43,6 +43,8 @@ void fRegisterPlugIn::Form_Load()
 void fRegisterPlugIn::bRegister_Click()
 {
     SetMousePointer(MousePointer::Hourglass);
+    // Each installation step that fails has said so in its own box by the time this returns; the
+    // registration is written in any case, as /regplugin writes it.
     InstallDeviceResources();
     RegisterPlugIn(true);
     SetMousePointer(MousePointer::Default);

@@ -127,7 +127,12 @@ void CRegistry::SetMachineSettings(const QString& sSection, const std::vector<Se
 bool CRegistry::DeleteMachineKey(const QString& sKey)
 {
     bool success = false;
-    DeleteKeyTree(Hive::LocalMachine, Native(sKey), success);
+    std::string failure;
+    DeleteKeyTree(Hive::LocalMachine, Native(sKey), success, failure);
+    if (!failure.empty()) {
+        errNumber_ = ErrWriteFailed;
+        errDescription_ = FromNative(failure);
+    }
     return success;
 }
 
@@ -153,14 +158,22 @@ void CRegistry::SetStringValue(Hive hive, const QString& key, const QString& val
 }
 
 // A key with subkeys cannot be deleted directly: empty it from its first subkey on, depth first.
-void CRegistry::DeleteKeyTree(Hive hive, const std::string& key, bool& success)
+void CRegistry::DeleteKeyTree(Hive hive, const std::string& key, bool& success, std::string& failure)
 {
+    // The first reason a deletion failed is kept: a key whose subkey could not be deleted fails
+    // next only because it still has that subkey.
+    const auto failed = [&failure] {
+        if (failure.empty())
+            failure = kfreg::LastErrorMessage();
+    };
     if (kfreg::DeleteKey(hive, key) == Status::Ok) {
         success = true;
         return;
     }
-    if (kfreg::KeyExists(hive, key) != Status::Ok) {
-        success = false;
+    if (const Status s = kfreg::KeyExists(hive, key); s != Status::Ok) {
+        success = false;  // gone already, or the hive cannot be read
+        if (s != Status::NotFound)
+            failed();
         return;
     }
     for (;;) {
@@ -169,11 +182,13 @@ void CRegistry::DeleteKeyTree(Hive hive, const std::string& key, bool& success)
             break;
         const QString name = TrimAtNul(FromNative(subkey)).left(KeyBufferChars - 1);
         bool deleted = false;
-        DeleteKeyTree(hive, key + "\\" + Native(name), deleted);
+        DeleteKeyTree(hive, key + "\\" + Native(name), deleted, failure);
         if (!deleted)
             break;
     }
     success = kfreg::DeleteKey(hive, key) == Status::Ok;
+    if (!success)
+        failed();
 }
 
 QString CRegistry::TrimAtNul(const QString& text)

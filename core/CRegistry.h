@@ -49,10 +49,13 @@ public:
     // them, or none when the write fails (which leaves ErrWriteFailed, as a single write does).
     void SetMachineSettings(const QString& sSection, const std::vector<Setting>& settings);
 
-    // Deletes HKEY_LOCAL_MACHINE\sKey with all its subkeys; true when the key is gone.
+    // Deletes HKEY_LOCAL_MACHINE\sKey with all its subkeys; true when the key is gone. False
+    // also when there was no key to delete: ErrNumber() then stays 0, while a deletion that
+    // failed leaves ErrWriteFailed with the registry's reason.
     bool DeleteMachineKey(const QString& sKey);
 
-    // ErrWriteFailed after a failed setting write, with the registry's reason; 0 / "" otherwise.
+    // ErrWriteFailed after a failed setting write or deletion, with the registry's reason; 0 / ""
+    // otherwise.
     std::int32_t ErrNumber() const { return errNumber_; }
     QString ErrDescription() const { return errDescription_; }
     void ClearErr();
@@ -60,7 +63,7 @@ public:
 private:
     void GetStringValue(kfreg::Hive hive, const QString& key, const QString& valueName, QString& text, bool& success) const;
     void SetStringValue(kfreg::Hive hive, const QString& key, const QString& valueName, const QString& text, bool& success);
-    void DeleteKeyTree(kfreg::Hive hive, const std::string& key, bool& success);
+    void DeleteKeyTree(kfreg::Hive hive, const std::string& key, bool& success, std::string& failure);
     static QString TrimAtNul(const QString& text);
     void FailWrite();
 

@@ -2,6 +2,7 @@
 
 #include "core/CRegistry.h"
 #include "platform/ldrfcatalog/LdrfCatalog.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/MsgBox.h"
 #include "platform/wholefile/WholeFile.h"
 #include "platform/winpath/WinPath.h"
@@ -39,18 +40,34 @@ bool MakeFolder(const QString& windowsPath)
     return false;
 }
 
-// Deletes the files of a folder and then the folder.
-void DeleteFolder(const QString& windowsPath)
+// Deletes the files of a folder and then the folder; true when it is gone.
+bool DeleteFolder(const QString& windowsPath)
 {
     const QString path = NativePath(windowsPath);
     QDir dir(path);
+    bool deleted = true;
     const QStringList files = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& file : files) {
-        if (!dir.remove(file))
+        if (!dir.remove(file)) {
             ReportError(QStringLiteral("Path/File access error: cannot delete ") + dir.filePath(file));
+            deleted = false;
+        }
     }
-    if (!QDir().rmdir(path))
+    if (!QDir().rmdir(path)) {
         ReportError(QStringLiteral("Path/File access error: cannot remove the folder ") + path);
+        deleted = false;
+    }
+    return deleted;
+}
+
+// Why the registry gives no LonWorks folder: the value is missing, empty or not a text, or the
+// hive cannot be read.
+QString WhyNoLonWorksFolder(const QString& key, const QString& name)
+{
+    kfreg::Value value;
+    if (kfreg::GetValue(kfreg::Hive::LocalMachine, key.toStdString(), name.toStdString(), value) != kfreg::Status::Ok)
+        return QString::fromStdString(kfreg::LastErrorMessage());
+    return value.isText ? QStringLiteral("it is empty") : QStringLiteral("it is not a text value");
 }
 
 // Copies a file with its permissions, replacing the destination. The copy is written under a
@@ -62,8 +79,10 @@ QString CopyWhole(const QString& source, const QString& destination)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read it: ") + in.errorString();
+    // The installed copy is the user's to replace (a later registration replaces it), also when
+    // the program's own files are read-only.
     WholeFile out(destination);
-    if (!out.open() || !out.setPermissions(in.permissions()))
+    if (!out.open() || !out.setPermissions(in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return QStringLiteral("cannot write the copy: ") + out.errorString();
     while (!in.atEnd()) {
         const QByteArray block = in.read(64 * 1024);
@@ -87,9 +106,15 @@ bool InstallDeviceResources()
 bool InstallDeviceResourcesFrom(const QString& programFolder)
 {
     // 1. The LonWorks folder. Without one nothing can be installed.
-    const QString lonWorks = CRegistry().MachineSetting(QStringLiteral("SOFTWARE\\LonWorks"), QStringLiteral("LonWorks Path"));
-    if (lonWorks.isEmpty())
+    const QString lonWorksKey = QStringLiteral("SOFTWARE\\LonWorks");
+    const QString lonWorksName = QStringLiteral("LonWorks Path");
+    const QString lonWorks = CRegistry().MachineSetting(lonWorksKey, lonWorksName);
+    if (lonWorks.isEmpty()) {
+        ReportError(QStringLiteral("The device resource files cannot be installed: the registry names no LonWorks folder "
+                                   "(\"%1\" of HKEY_LOCAL_MACHINE\\%2): %3")
+                        .arg(lonWorksName, lonWorksKey, WhyNoLonWorksFolder(lonWorksKey, lonWorksName)));
         return false;
+    }
 
     // Every step that fails is reported where it fails and the installation goes on; the result
     // says whether everything is in place.
@@ -123,7 +148,8 @@ bool InstallDeviceResourcesFrom(const QString& programFolder)
         installed = CopyFileReport(converter, NativePath(lonWorks + QStringLiteral("\\bin\\") + ConverterName)) && installed;
     }
 
-    // 4. The catalog.
+    // 4. The catalog. A step that fails says what the catalog could not do and why.
+    const QString catalogFolder = lonWorks + QStringLiteral("\\Types");
     const QString resourceFolder = lonWorks + QStringLiteral("\\types\\user\\ORU\\");
     const QString oldFolder = lonWorks + QStringLiteral("\\types\\User\\Oru\\Hovim");
     auto catalog = CreateLdrfCatalog(QLatin1String(LdrfCatalog::ProgramId));
@@ -131,12 +157,18 @@ bool InstallDeviceResourcesFrom(const QString& programFolder)
         ReportError(QStringLiteral("ActiveX component can't create object: ") + QLatin1String(LdrfCatalog::ProgramId));
         return false;
     }
+    const QString catalogName = QStringLiteral("the LonMark resource catalog");
+    const auto catalogFailed = [&catalog](const QString& what) {
+        ReportError(QStringLiteral("Unable to %1: %2").arg(what, catalog->ErrorText()));
+        return false;
+    };
     std::int32_t flags = 0;
     std::int32_t handle = 0;
     std::int32_t info[6] = {};
-    if (catalog->OpenCatalog(lonWorks + QStringLiteral("\\Types"), flags, handle) != LdrfResult::Ok
-        || catalog->GetCatalogInfo(handle, info[0], info[1], info[2], info[3], info[4], info[5]) != LdrfResult::Ok)
-        return false;
+    if (catalog->OpenCatalog(catalogFolder, flags, handle) != LdrfResult::Ok)
+        return catalogFailed(QStringLiteral("open ") + catalogName);
+    if (catalog->GetCatalogInfo(handle, info[0], info[1], info[2], info[3], info[4], info[5]) != LdrfResult::Ok)
+        return catalogFailed(QStringLiteral("read ") + catalogName);
 
     // 5. Look for the resource folder and for the old folder of the other model.
     bool listed = false;
@@ -147,22 +179,28 @@ bool InstallDeviceResourcesFrom(const QString& programFolder)
         if (directory.compare(resourceFolder, Qt::CaseInsensitive) == 0) {
             listed = true;
         } else if (directory.compare(oldFolder + QLatin1Char('\\'), Qt::CaseInsensitive) == 0) {
-            catalog->CatalogRmvDir(handle, oldFolder);
-            catalog->CatalogRefresh(handle);
+            if (catalog->CatalogRmvDir(handle, oldFolder) != LdrfResult::Ok)
+                installed = catalogFailed(QStringLiteral("remove %1 from %2").arg(oldFolder, catalogName)) && installed;
+            else if (catalog->CatalogRefresh(handle) != LdrfResult::Ok)
+                installed = catalogFailed(QStringLiteral("read %1 again").arg(catalogName)) && installed;
             if (FolderExists(oldFolder))
-                DeleteFolder(oldFolder);
+                installed = DeleteFolder(oldFolder) && installed;
         }
     }
 
-    // 6. (Re-)enter the resource folder so that the catalog reads its files afresh.
-    if (listed) {
-        catalog->CatalogRmvDir(handle, resourceFolder);
-        catalog->CatalogRefresh(handle);
+    // 6. Enter the resource folder, and have the catalog read its files afresh. A folder listed
+    //    already stays listed: taking it out and entering it again would write the catalog twice,
+    //    and a second write that fails (a full disk) would leave the catalog without it. Listed
+    //    already is also what a registration running at the same time may have done in between.
+    bool entered = listed;
+    if (!listed) {
+        const LdrfResult added = catalog->CatalogAddDir(handle, resourceFolder);
+        entered = added == LdrfResult::Ok || added == LdrfResult::AlreadyInCatalog;
+        if (!entered)
+            catalogFailed(QStringLiteral("enter %1 in %2").arg(resourceFolder, catalogName));
     }
-    // Listed already: another registration running at the same time entered it in between.
-    const LdrfResult added = catalog->CatalogAddDir(handle, resourceFolder);
-    const bool entered = added == LdrfResult::Ok || added == LdrfResult::AlreadyInCatalog;
-    catalog->CatalogRefresh(handle);
+    if (entered && catalog->CatalogRefresh(handle) != LdrfResult::Ok)
+        entered = catalogFailed(QStringLiteral("read %1 again").arg(catalogName));
     catalog->CloseCatalog(handle);
     return entered && installed;
 }

@@ -5,9 +5,10 @@
 
 #include <QString>
 
-// Installs the files that ship beside the program. A step that fails is reported in its box and
-// the others still run; true only when every folder and file is in place and the catalog lists
-// the resource folder (false without a LonWorks folder).
+// Installs the files that ship beside the program. A step that fails is reported in its box
+// ("Error", or "File Copy Error" for a copy) with what failed and why, and the others still run;
+// true only when every folder and file is in place and the catalog lists the resource folder.
+// A registry that names no LonWorks folder is reported and installs nothing.
 bool InstallDeviceResources();
 // The same with the files taken from `programFolder`.
 bool InstallDeviceResourcesFrom(const QString& programFolder);

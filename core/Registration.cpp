@@ -2,7 +2,6 @@
 
 #include "core/CRegistry.h"
 #include "core/PlugInCommands.h"
-#include "platform/registry/Registry.h"
 #include "platform/startmode/StartMode.h"
 #include "platform/ui/MsgBox.h"
 
@@ -179,8 +178,21 @@ bool DeregisterPlugIn(bool showMessages)
 {
     CRegistry registry;
     const bool deleted = registry.DeleteMachineKey(PlugInKey);
+    if (!deleted && registry.ErrNumber() != 0) {
+        // The key may still be there (a hive that cannot be written or read): not "missing".
+        const QString text = QStringLiteral("Plug-in %1 could not be deregistered: the key HKEY_LOCAL_MACHINE\\%2 could not be "
+                                            "deleted from the Windows registry: %3")
+                                 .arg(PlugInName, PlugInKey, registry.ErrDescription());
+        if (showMessages) {
+            Beep();
+            MsgBox(text, MsgButtons::OK, PlugInName, MsgIcon::Critical);
+        } else {
+            qWarning().noquote() << text;
+        }
+        return false;
+    }
     if (showMessages)
         Inform(QStringLiteral("Plug-in ") + PlugInName
                + (deleted ? QStringLiteral(" deregistered") : QStringLiteral(" does not exisit in the Windows registery")));
-    return deleted || kfreg::KeyExists(kfreg::Hive::LocalMachine, PlugInKey.toStdString()) == kfreg::Status::NotFound;
+    return true;
 }

@@ -32,5 +32,6 @@ int CompareVersions(const QString& a, const QString& b);
 bool RegisterPlugIn(bool showMessages);
 
 // Deletes the plug-in key with everything below it. Returns true when the key is gone, also when
-// there was none; false when it is still there.
+// there was none; false when it could not be deleted, which is reported with the registry's
+// reason (a box with messages on, a line on standard error without).
 bool DeregisterPlugIn(bool showMessages);

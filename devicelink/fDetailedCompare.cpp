@@ -162,8 +162,16 @@ void fDetailedCompare::FPrint_Click()
     }
     ColPos = {0.0F, FileUnitColumn, FileDatabaseColumn};
     fileOut_ = &file;
-    PrintComparison(true);  // a write that failed leaves what was written; it is shown all the same
+    const bool written = PrintComparison(true);
     fileOut_ = nullptr;
+    if (!written) {
+        // A cut file is not the comparison: it is not opened as if it were.
+        Beep();
+        MsgBox(QStringLiteral("The comparison file could not be written:\n%1\n%2")
+                   .arg(QDir::toNativeSeparators(path), outputFailure_),
+               MsgButtons::OK, QStringLiteral("Print to File"), MsgIcon::Critical, 1, this);
+        return;
+    }
     ShellOpen(path);
 }
 
@@ -294,7 +302,8 @@ bool fDetailedCompare::PrintComparison(bool toFile)
         }
         out.endDocument();  // the page is printed
         return true;
-    } catch (const ReportFailure&) {
+    } catch (const ReportFailure& failure) {
+        outputFailure_ = QString::fromStdString(failure.what());
         if (toFile)
             fileOut_->close();
         else

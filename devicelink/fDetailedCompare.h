@@ -84,6 +84,7 @@ private:
     void fdcLedgend_Click();
 
     // ---- the outputs ----
+    // False when the output failed part way; outputFailure_ then says why.
     bool PrintComparison(bool toFile);
     void PrintHeader(const QString& title, bool toFile, bool newPage, float y);
     void PrintTextLine(const QString& text, bool toFile);
@@ -115,6 +116,7 @@ private:
     // The output of the command that runs: the printer document or the text file.
     ReportPrinter* printerOut_ = nullptr;
     ReportTextFile* fileOut_ = nullptr;
+    QString outputFailure_;
 
     static QPointer<fDetailedCompare> instance_;
 };

@@ -30,9 +30,10 @@ std::unique_ptr<LdrfCatalog> CreateLdrfCatalog(const QString& programId)
 
 LdrfResult LdrfCatalog::OpenCatalog(const QString& catalogFolder, std::int32_t& flags, std::int32_t& handle)
 {
+    errorText_.clear();
     const QString folder = NativePath(catalogFolder);
     if (!QFileInfo(folder).isDir())
-        return LdrfResult::NoCatalogFolder;
+        return Fail(LdrfResult::NoCatalogFolder, QStringLiteral("the catalog folder %1 does not exist").arg(folder));
     Open catalog;
     catalog.file = QDir(folder).filePath(QLatin1String(FileName));
     if (LdrfResult r = Read(catalog); r != LdrfResult::Ok)
@@ -47,6 +48,7 @@ LdrfResult LdrfCatalog::GetCatalogInfo(std::int32_t handle, std::int32_t& format
                                        std::int32_t& resourceFileCount, std::int32_t& reserved1,
                                        std::int32_t& reserved2, std::int32_t& reserved3)
 {
+    errorText_.clear();
     Open* catalog = find(handle);
     if (catalog == nullptr)
         return LdrfResult::BadHandle;
@@ -59,35 +61,42 @@ LdrfResult LdrfCatalog::GetCatalogInfo(std::int32_t handle, std::int32_t& format
 
 LdrfResult LdrfCatalog::CatalogGetDir(std::int32_t handle, std::int16_t index, QString& directory)
 {
+    errorText_.clear();
     Open* catalog = find(handle);
     if (catalog == nullptr)
         return LdrfResult::BadHandle;
     if (index < 0 || index >= catalog->directories.size())
-        return LdrfResult::NoSuchIndex;
+        return Fail(LdrfResult::NoSuchIndex, QStringLiteral("the catalog lists no directory at index %1").arg(index));
     directory = catalog->directories.at(index);
     return LdrfResult::Ok;
 }
 
 LdrfResult LdrfCatalog::CatalogRmvDir(std::int32_t handle, const QString& directory)
 {
+    errorText_.clear();
     Open* catalog = find(handle);
     if (catalog == nullptr)
         return LdrfResult::BadHandle;
-    const auto before = catalog->directories.size();
+    const QStringList before = catalog->directories;
     catalog->directories.removeIf([&](const QString& d) { return SameDirectory(d, directory); });
-    if (catalog->directories.size() == before)
-        return LdrfResult::NotInCatalog;
-    return Write(*catalog);
+    if (catalog->directories.size() == before.size())
+        return Fail(LdrfResult::NotInCatalog, QStringLiteral("the catalog does not list %1").arg(directory));
+    if (LdrfResult r = Write(*catalog); r != LdrfResult::Ok) {
+        catalog->directories = before;  // the file still lists it
+        return r;
+    }
+    return LdrfResult::Ok;
 }
 
 LdrfResult LdrfCatalog::CatalogAddDir(std::int32_t handle, const QString& directory)
 {
+    errorText_.clear();
     Open* catalog = find(handle);
     if (catalog == nullptr)
         return LdrfResult::BadHandle;
     for (const QString& d : catalog->directories)
         if (SameDirectory(d, directory))
-            return LdrfResult::AlreadyInCatalog;
+            return Fail(LdrfResult::AlreadyInCatalog, QStringLiteral("the catalog lists %1 already").arg(d));
     catalog->directories.append(directory);
     if (LdrfResult r = Write(*catalog); r != LdrfResult::Ok) {
         catalog->directories.removeLast();
@@ -98,6 +107,7 @@ LdrfResult LdrfCatalog::CatalogAddDir(std::int32_t handle, const QString& direct
 
 LdrfResult LdrfCatalog::CatalogRefresh(std::int32_t handle)
 {
+    errorText_.clear();
     Open* catalog = find(handle);
     if (catalog == nullptr)
         return LdrfResult::BadHandle;
@@ -106,13 +116,24 @@ LdrfResult LdrfCatalog::CatalogRefresh(std::int32_t handle)
 
 LdrfResult LdrfCatalog::CloseCatalog(std::int32_t handle)
 {
-    return open_.erase(handle) == 1 ? LdrfResult::Ok : LdrfResult::BadHandle;
+    errorText_.clear();
+    return open_.erase(handle) == 1 ? LdrfResult::Ok : Fail(LdrfResult::BadHandle, QStringLiteral("no catalog is open as %1").arg(handle));
 }
 
 LdrfCatalog::Open* LdrfCatalog::find(std::int32_t handle)
 {
     auto it = open_.find(handle);
-    return it == open_.end() ? nullptr : &it->second;
+    if (it == open_.end()) {
+        Fail(LdrfResult::BadHandle, QStringLiteral("no catalog is open as %1").arg(handle));
+        return nullptr;
+    }
+    return &it->second;
+}
+
+LdrfResult LdrfCatalog::Fail(LdrfResult result, const QString& text)
+{
+    errorText_ = text;
+    return result;
 }
 
 LdrfResult LdrfCatalog::Read(Open& catalog)
@@ -121,10 +142,12 @@ LdrfResult LdrfCatalog::Read(Open& catalog)
     QStringList directories;
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return LdrfResult::CorruptCatalog;
+            return Fail(LdrfResult::CorruptCatalog,
+                        QStringLiteral("the catalog file %1 cannot be read: %2").arg(catalog.file, file.errorString()));
         QTextStream in(&file);
         if (in.readLine() != Header)
-            return LdrfResult::CorruptCatalog;
+            return Fail(LdrfResult::CorruptCatalog, QStringLiteral("the catalog file %1 does not start with \"%2\"")
+                                                        .arg(catalog.file, Header));
         while (!in.atEnd()) {
             const QString line = in.readLine();
             if (!line.isEmpty())
@@ -142,7 +165,10 @@ LdrfResult LdrfCatalog::Write(const Open& catalog)
     for (const QString& d : catalog.directories)
         text += d + QLatin1Char('\n');
     WholeFile file(catalog.file);
-    return file.open() && file.write(text.toUtf8()) && file.commit() ? LdrfResult::Ok : LdrfResult::WriteFailed;
+    if (file.open() && file.write(text.toUtf8()) && file.commit())
+        return LdrfResult::Ok;
+    return Fail(LdrfResult::WriteFailed,
+                QStringLiteral("the catalog file %1 could not be written: %2").arg(catalog.file, file.errorString()));
 }
 
 std::int32_t LdrfCatalog::CountResourceFiles(const QStringList& directories)

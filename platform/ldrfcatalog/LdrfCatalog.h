@@ -48,6 +48,10 @@ public:
     LdrfResult CatalogRefresh(std::int32_t handle);
     LdrfResult CloseCatalog(std::int32_t handle);
 
+    // What the last operation that failed could not do and why: the catalog file or folder and
+    // the system's reason. Empty after an operation that succeeded.
+    QString ErrorText() const { return errorText_; }
+
 private:
     struct Open {
         QString file;
@@ -55,13 +59,15 @@ private:
         std::int32_t resourceFiles = 0;
     };
     Open* find(std::int32_t handle);
-    static LdrfResult Read(Open& catalog);
-    static LdrfResult Write(const Open& catalog);
+    LdrfResult Read(Open& catalog);
+    LdrfResult Write(const Open& catalog);
+    LdrfResult Fail(LdrfResult result, const QString& text);
     static std::int32_t CountResourceFiles(const QStringList& directories);
     static bool SameDirectory(const QString& a, const QString& b);
 
     std::map<std::int32_t, Open> open_;
     std::int32_t nextHandle_ = 1;
+    QString errorText_;
 };
 
 // Creates the catalog object, as its program identifier names it; nullptr for any other name.

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +23,10 @@
 
 #include <cstdlib>
 #include <functional>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,6 +184,26 @@ TEST_F(StartUp, RegisterWindowRegistersThenEndsTheProgram)
     EXPECT_TRUE(QFile::exists(scoped_.lonWorksDir() + "/types/User/Oru/Oru.typ"));
 }
 
+TEST_F(StartUp, RegisterWindowTellsACatalogItCannotReadAndStillRegisters)
+{
+    const QString catalog = scoped_.lonWorksDir() + "/types/ldrf.cat";
+    ASSERT_TRUE(QDir().mkpath(catalog));  // a folder where the catalog file should be
+    Main({});
+    ASSERT_TRUE(fRegisterPlugIn::isLoaded());
+    QTest::mouseClick(fRegisterPlugIn::instance().findChild<QPushButton*>("bRegister"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(responder_.boxes().size(), 2);
+    EXPECT_EQ(responder_.boxes()[0].title, "Error");
+    EXPECT_TRUE(responder_.boxes()[0].text.startsWith("Unable to open the LonMark resource catalog: the catalog file " + catalog
+                                                       + " cannot be read: "))
+        << responder_.boxes()[0].text.toStdString();
+    EXPECT_EQ(responder_.boxes()[1].text, "Plug-in registered as Kestrafin.LNSPlugInAPI");
+    EXPECT_EQ(CRegistry().MachineSetting(PlugInKey, "Version"), "1.01");
+    EXPECT_TRUE(QFileInfo(catalog).isDir());
+    EXPECT_EQ(ends_, 1);
+}
+
 TEST_F(StartUp, ClosingTheRegisterWindowWithoutRegisteringEndsTheProgram)
 {
     for (const char* how : {"bExit", "close box"}) {
@@ -277,6 +302,59 @@ TEST_F(StartUp, TwoProgramsRegisteringAtOnceReportNoCopyErrorAndLeaveTheFilesWho
     EXPECT_TRUE(QFileInfo(lw + "/bin/XIF32BIN").isExecutable());
 }
 
+TEST_F(StartUp, ProgramInstalledFromReadOnlyFilesRegistersAgain)
+{
+    // The program and its files in a folder the user cannot write, as a read-only medium or
+    // another user's installation holds them; the user registers twice.
+    const passwd* user = getpwnam("nobody");
+    ASSERT_NE(user, nullptr);
+    const QString folder = scoped_.root() + "/program";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString file : {"kestra_fin", "Hovux20.xif", "Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"}) {
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/" + file, folder + "/" + file)) << file.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(folder + "/" + file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther
+                                                                   | (file == "kestra_fin" ? QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                                                                 | QFileDevice::ExeOther
+                                                                                           : QFileDevice::Permissions())));
+    }
+    // Everything else of the test (the registry the fixture made among it) is the user's.
+    ASSERT_TRUE(QDir().mkpath(scoped_.dataDir()));
+    QStringList own = {scoped_.root(), scoped_.dataDir()};
+    for (QDirIterator it(scoped_.registryDir(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        own << it.next();
+    own << scoped_.registryDir();
+    for (const QString& path : own)
+        ASSERT_EQ(chown(path.toLocal8Bit().constData(), user->pw_uid, user->pw_gid), 0) << path.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_STARTER_BUS_TYPE"})
+        env.remove(name);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        env.insert(name, scoped_.root());
+    const auto runAsUser = [&](QByteArray& errors) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setChildProcessModifier([uid = user->pw_uid, gid = user->pw_gid] {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+                _exit(126);
+        });
+        program.start(folder + "/kestra_fin", {"/regplugin"});
+        if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+            return -1;
+        errors = program.readAllStandardError();
+        return program.exitCode();
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        QByteArray errors;
+        ASSERT_EQ(runAsUser(errors), 0) << errors.constData();
+        EXPECT_FALSE(errors.contains("File Copy Error")) << errors.constData();
+    }
+    const QFileInfo installed(scoped_.lonWorksDir() + "/types/User/Oru/Oru.typ");
+    EXPECT_EQ(installed.ownerId(), user->pw_uid);
+    EXPECT_TRUE(installed.permissions() & QFileDevice::WriteOwner);
+}
+
 TEST_F(StartUp, ProgramWithoutAHiveUsesTheDefaultLonWorksFolder)
 {
     ASSERT_EQ(RunProgram({"/regplugin"}), 0);
@@ -290,7 +368,7 @@ TEST_F(StartUp, ProgramRegistrationWhoseResourceFilesCannotBeInstalledEndsWithFa
     struct Case {
         const char* what;
         std::function<void()> arrange;
-        const char* reported;  // what the program's box says on standard error, or "" for no box
+        const char* reported;  // what the program's box says on standard error
     } cases[] = {
         {"a file stands where the LonWorks folder should be",
          [&] {
@@ -298,14 +376,15 @@ TEST_F(StartUp, ProgramRegistrationWhoseResourceFilesCannotBeInstalledEndsWithFa
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
          },
          "File Copy Error"},
-        {"the catalog cannot be read", [&] { QDir().mkpath(lw + "/types/ldrf.cat"); }, ""},
+        {"the catalog cannot be read", [&] { QDir().mkpath(lw + "/types/ldrf.cat"); },
+         "[Error] Unable to open the LonMark resource catalog: the catalog file "},
         {"the registry names no LonWorks folder",
          [&] {
              QFile hive(scoped_.machineHivePath());
              ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
              hive.write("REGEDIT4\n");
          },
-         ""},
+         "[Error] The device resource files cannot be installed: the registry names no LonWorks folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,5 +417,7 @@ TEST_F(StartUp, ProgramRegistrationThatCannotWriteEndsWithFailure)
     EXPECT_NE(RunProgram({"/regplugin"}, &errors), 0);
     EXPECT_TRUE(errors.contains("Version")) << errors.constData();
     EXPECT_EQ(scoped_.machineHive(), "REGEDIT4\n\"stray\"=\"value\"\n");
-    EXPECT_NE(RunProgram({"/deregplugin"}), 0);
+    EXPECT_NE(RunProgram({"/deregplugin"}, &errors), 0);
+    EXPECT_TRUE(errors.contains("Plug-in Kestra_Fin could not be deregistered: ")) << errors.constData();
+    EXPECT_TRUE(errors.contains("(the file is left as it is)")) << errors.constData();
 }

@@ -106,8 +106,8 @@ TEST_F(DeviceResources, CatalogCases)
         QStringList after;
     } cases[] = {
         {"empty catalog", {}, {resourceFolder()}},
-        {"already listed (other case): removed and added again at the end",
-         {resourceFolder().toUpper(), "/other/folder\\"}, {"/other/folder\\", resourceFolder()}},
+        {"already listed (other case): stays as it is listed",
+         {resourceFolder().toUpper(), "/other/folder\\"}, {resourceFolder().toUpper(), "/other/folder\\"}},
         {"old Hovim entry removed, other entries kept", {"/other/folder\\", hovimListed}, {"/other/folder\\", resourceFolder()}},
         {"old Hovim entry removed also when the folder is listed",
          {resourceFolder(), hovimListed.toLower()}, {resourceFolder()}},
@@ -217,24 +217,126 @@ TEST_F(DeviceResources, ADiskThatFillsLeavesEachFileAsItWasAndSaysSo)
             });
             EXPECT_NE(named, copied) << f.toStdString();
         }
-        EXPECT_EQ(responder.boxes().size(), ShippedFiles.size() - c.copied.size());
+        // So is a catalog that could not be written.
+        const QString catalogFile = lonWorks_ + "/types/" + LdrfCatalog::FileName;
+        const QString catalogBox = "Unable to enter " + resourceFolder() + " in the LonMark resource catalog: the catalog file "
+                                   + catalogFile + " could not be written: " + QString::fromLocal8Bit(std::strerror(EFBIG));
+        const auto catalogReported = std::count_if(responder.boxes().begin(), responder.boxes().end(), [&](const auto& box) {
+            return box.title == "Error" && box.text == catalogBox;
+        });
+        EXPECT_EQ(catalogReported, c.catalogFits ? 0 : 1);
+        EXPECT_EQ(responder.boxes().size(), ShippedFiles.size() - c.copied.size() + catalogReported);
         if (c.catalogFits)
             EXPECT_EQ(catalogDirs(), QStringList{resourceFolder()});
         else
-            EXPECT_EQ(bytes(lonWorks_ + "/types/" + LdrfCatalog::FileName), catalogBefore);
+            EXPECT_EQ(bytes(catalogFile), catalogBefore);
         // No half copy is left under a name of its own.
         EXPECT_EQ(QDir(oru).entryList(QDir::Files | QDir::Hidden), QStringList({"Oru.enu", "Oru.fmt", "Oru.fpt", "Oru.typ"}));
         EXPECT_EQ(QDir(lonWorks_ + "/Import").entryList(QDir::Files | QDir::Hidden), QStringList{"Hovux20.xif"});
     }
 }
 
-TEST_F(DeviceResources, WithoutLonWorksPathNothingHappens)
+TEST_F(DeviceResources, WithoutLonWorksPathNothingIsInstalledAndTheBoxSaysWhy)
 {
-    CRegistry().SetMachineSetting("SOFTWARE\\LonWorks", "LonWorks Path", "");
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString reason;  // the end of the box's text
+    } cases[] = {
+        {"an empty value", [] { CRegistry().SetMachineSetting("SOFTWARE\\LonWorks", "LonWorks Path", ""); }, "it is empty"},
+        {"no value",
+         [&] {
+             QFile hive(scoped_.machineHivePath());
+             ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+             hive.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks]\n\"Other\"=\"x\"\n");
+         },
+         "value not found: HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks\\LonWorks Path"},
+        {"a hive that cannot be read",
+         [&] {
+             QFile hive(scoped_.machineHivePath());
+             ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
+             hive.write("REGEDIT4\n\"stray\"=\"value\"\n");
+         },
+         "(the file is left as it is)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(scoped_.registryDir());
+        c.arrange();
+        MsgBoxResponder responder;
+        EXPECT_FALSE(InstallDeviceResourcesFrom(program_.path()));
+        ASSERT_EQ(responder.boxes().size(), 1);
+        EXPECT_EQ(responder.boxes()[0].title, "Error");
+        const QString text = responder.boxes()[0].text;
+        EXPECT_TRUE(text.startsWith("The device resource files cannot be installed: the registry names no LonWorks folder "
+                                    "(\"LonWorks Path\" of HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks): "))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.reason)) << text.toStdString();
+        EXPECT_EQ(responder.beeps(), 1);
+        EXPECT_FALSE(QFile::exists(lonWorks_));
+    }
+}
+
+TEST_F(DeviceResources, ACatalogThatCannotBeReadIsReportedAndLeftAsItIs)
+{
+    const QString catalogFile = lonWorks_ + "/types/" + LdrfCatalog::FileName;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString text;  // the box's text, or its start (followed by the system's reason) when `reason`
+        bool reason;
+    } cases[] = {
+        {"a folder stands where the catalog is", [&] { QDir().mkpath(catalogFile); },
+         "Unable to open the LonMark resource catalog: the catalog file " + catalogFile + " cannot be read: ", true},
+        {"a file that is no catalog",
+         [&] {
+             QDir(catalogFile).removeRecursively();
+             QFile f(catalogFile);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("something else\n");
+         },
+         "Unable to open the LonMark resource catalog: the catalog file " + catalogFile
+             + " does not start with \"LDRF CATALOG 1\"",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const QFileInfo before(catalogFile);
+        MsgBoxResponder responder;
+        EXPECT_FALSE(InstallDeviceResourcesFrom(program_.path()));
+        ASSERT_EQ(responder.boxes().size(), 1);
+        EXPECT_EQ(responder.boxes()[0].title, "Error");
+        EXPECT_EQ(responder.boxes()[0].icon, MsgIcon::None);
+        const QString text = responder.boxes()[0].text;
+        EXPECT_EQ(c.reason ? text.left(c.text.size()) : text, c.text);
+        EXPECT_EQ(c.reason, text.size() > c.text.size()) << text.toStdString();
+        EXPECT_EQ(responder.beeps(), 1);
+        // The files are in place all the same; the catalog is as it was.
+        EXPECT_TRUE(QFile::exists(lonWorks_ + "/types/User/Oru/Oru.typ"));
+        EXPECT_EQ(QFileInfo(catalogFile).isDir(), before.isDir());
+        EXPECT_EQ(QFileInfo(catalogFile).size(), before.size());
+    }
+}
+
+TEST_F(DeviceResources, ACatalogThatListsTheFolderKeepsItWhenItCannotBeWritten)
+{
+    // The catalog can be written shorter than it is, not as long: taking the folder out would
+    // succeed and entering it again would fail.
+    writeCatalog({"/other/folder\\", resourceFolder()});
+    const QString catalogFile = lonWorks_ + "/types/" + LdrfCatalog::FileName;
+    const QByteArray before = [&] {
+        QFile f(catalogFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     MsgBoxResponder responder;
-    EXPECT_FALSE(InstallDeviceResourcesFrom(program_.path()));
-    EXPECT_TRUE(responder.boxes().isEmpty());
-    EXPECT_FALSE(QFile::exists(lonWorks_));
+    {
+        const FileSizeLimit fullDisk(static_cast<rlim_t>(before.size() - 1));
+        InstallDeviceResourcesFrom(program_.path());  // the resource files do not fit either
+    }
+    EXPECT_EQ(catalogDirs(), QStringList({"/other/folder\\", resourceFolder()}));
+    for (const MsgBoxRecord& box : responder.boxes())
+        EXPECT_EQ(box.title, "File Copy Error") << box.text.toStdString();
 }
 
 TEST_F(DeviceResources, ShippedInterfaceFileCarriesTheUnitsProgramIdOnLineFour)

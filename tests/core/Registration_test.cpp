@@ -2,6 +2,7 @@
 #include "core/Registration.h"
 #include "platform/ui/MsgBox.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedRegistry.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -264,9 +267,46 @@ TEST(Registration, FailedWritesAreReportedNotAnnouncedAsSuccess)
     EXPECT_FALSE(box.text.contains("registered as"));
     EXPECT_EQ(scoped.machineHive(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\n");
 
-    // Deleting from a hive that cannot be read fails and says so.
+    // Deleting from a hive that cannot be read fails and says so: the key may well be there.
     responder.clear();
     EXPECT_FALSE(DeregisterPlugIn(true));
     ASSERT_EQ(responder.boxes().size(), 1);
-    EXPECT_EQ(responder.boxes()[0].text, "Plug-in Kestra_Fin does not exisit in the Windows registery");
+    EXPECT_EQ(responder.boxes()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(responder.boxes()[0].text.startsWith("Plug-in Kestra_Fin could not be deregistered: "))
+        << responder.boxes()[0].text.toStdString();
+    EXPECT_TRUE(responder.boxes()[0].text.endsWith("(the file is left as it is)")) << responder.boxes()[0].text.toStdString();
+}
+
+TEST(Registration, DeregistrationOnAFullDiskSaysWhyAndLeavesTheKey)
+{
+    ScopedRegistry scoped;
+    FreshFlags flags;
+    CRegistry().SetMachineSetting(PlugInKey + "\\Sub", "x", "y");
+    CRegistry().SetMachineSetting(PlugInKey, "", PlugInProgramId);
+    const QByteArray before = scoped.machineHive();
+    for (const bool showMessages : {true, false}) {
+        SCOPED_TRACE(showMessages);
+        MsgBoxResponder responder;
+        bool deregistered = true;
+        {
+            const FileSizeLimit fullDisk(16);
+            deregistered = DeregisterPlugIn(showMessages);
+        }
+        EXPECT_FALSE(deregistered);
+        EXPECT_EQ(scoped.machineHive(), before);
+        if (!showMessages) {
+            EXPECT_TRUE(responder.boxes().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(responder.boxes().size(), 1);
+        const MsgBoxRecord& box = responder.boxes()[0];
+        EXPECT_EQ(box.title, "Kestra_Fin");
+        EXPECT_EQ(box.icon, MsgIcon::Critical);
+        EXPECT_EQ(responder.beeps(), 1);
+        // The reason is the write the disk refused, not the subkey that was left because of it.
+        EXPECT_TRUE(box.text.startsWith("Plug-in Kestra_Fin could not be deregistered: the key HKEY_LOCAL_MACHINE\\" + PlugInKey
+                                        + " could not be deleted from the Windows registry: "))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)))) << box.text.toStdString();
+    }
 }

@@ -19,6 +19,7 @@
 #include "platform/ui/ModalDialog.h"
 #include "platform/ui/MsgBox.h"
 #include "tests/devicelink/PdfText.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -469,6 +472,26 @@ TEST_F(UnitDetailsTest, BothSidesMulticastLeaveOutTheTargetSectionAndAFileInTheW
     ASSERT_TRUE(QDir(temp.path()).mkdir("OruTemp.Txt"));
     w.findChild<QAction*>("FPrint")->trigger();
     ASSERT_EQ(Titles(boxes), QStringList{"Print to File"});
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UnitDetailsTest, ComparisonFileCutByAFullDiskIsReportedAndNotOpened)
+{
+    fMainAlone* main = nullptr;
+    ViewDifferingUnit(main);
+    fDetailedCompare& w = Compare();
+    boxes.clear();  // the instruction to connect the unit
+    {
+        const FileSizeLimit fullDisk(200);  // the title and a few lines fit
+        w.findChild<QAction*>("FPrint")->trigger();
+    }
+    ASSERT_EQ(Titles(boxes), QStringList{"Print to File"});
+    const MsgBoxRecord& box = boxes.boxes()[0];
+    EXPECT_EQ(box.icon, MsgIcon::Critical);
+    EXPECT_EQ(box.owner, &w);
+    EXPECT_EQ(box.text, "The comparison file could not be written:\n" + QDir(temp.path()).filePath("OruTemp.Txt") + "\n"
+                            + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(boxes.beeps(), 1);
     EXPECT_TRUE(opened.isEmpty());
 }
 
