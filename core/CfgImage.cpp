@@ -73,6 +73,11 @@ IpAddress ComputeCfgCrc(const UnitConfigImage& image)
     return crc;
 }
 
+bool SendsToAllInChannel(const ChannelRecord& channel, const MemberRecord& member)
+{
+    return member.Targets == static_cast<std::uint8_t>(TargetsCode::AllInChannel) || member.Name == channel.CentralMember;
+}
+
 namespace {
 
 // Calls take(n, central) for every member whose host address the target list of `member` is
@@ -83,7 +88,7 @@ template <class Take>
 void ForEachTargetSource(const ChannelRecord& channel, const MemberRecord& member, Take take)
 {
     const int count = std::clamp<int>(channel.MemberCount, 0, MaxMembers);
-    if (member.Targets == static_cast<std::uint8_t>(TargetsCode::AllInChannel)) {
+    if (SendsToAllInChannel(channel, member)) {
         for (int n = 1; n <= count; ++n)
             take(n, false);
         return;
@@ -115,7 +120,7 @@ void BuildMemberCfgImage(int index)
     image.MacRefresh = member.MacRefresh;
     image.TargetIps.fill(IpAddress{});
 
-    if (member.Targets == static_cast<std::uint8_t>(TargetsCode::AllInChannel)) {
+    if (SendsToAllInChannel(channel, member)) {
         // Every other member with an address of its own.
         std::size_t next = 0;
         ForEachTargetSource(channel, member, [&](int n, bool) {
@@ -155,8 +160,7 @@ int MemberOfUnknownCfgValue(int index)
             unknown = n;
     });
     // The central site is the first entry of a "Central Site" list; a name no member bears gives none.
-    if (member.Targets != static_cast<std::uint8_t>(TargetsCode::AllInChannel) && channel.CentralMember != NoCentralMember
-        && !centralFound)
+    if (!SendsToAllInChannel(channel, member) && channel.CentralMember != NoCentralMember && !centralFound)
         return CentralSiteOfNoMember;
     return unknown;
 }

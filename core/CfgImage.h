@@ -64,6 +64,11 @@ private:
 // Throws CrcLibraryError when the library or its function is missing.
 IpAddress ComputeCfgCrc(const UnitConfigImage& image);
 
+// Whether the member's target list holds every other member ("All in Channel"): its rule says
+// so, or it is the central site, which never sends to itself, whatever rule it holds (one read
+// from a file or LNS, or kept from before it became the central site, for when it no longer is).
+bool SendsToAllInChannel(const ChannelRecord& channel, const MemberRecord& member);
+
 // Fills CfgImage for member `index` of CurrentChannel from the channel data. Mac is left as it is.
 void BuildMemberCfgImage(int index);
 

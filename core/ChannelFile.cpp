@@ -82,11 +82,14 @@ QString LineTextProblem(const QString& text)
     return {};
 }
 
-// Why a central site cannot stand in its line, or "".
+// Why a central site cannot stand in its line, or "". Its value ends at a ";" (a remark
+// follows): the rest would be lost, and the site read back as another name, perhaps a member's.
 QString CentralSiteProblem(const QString& central)
 {
     if (const QString problem = LineTextProblem(central); !problem.isEmpty())
         return QStringLiteral("The central site contains %1.").arg(problem);
+    if (central.contains(QLatin1Char(';')))
+        return QStringLiteral("The central site contains \";\", at which a channel file value ends.");
     return {};
 }
 

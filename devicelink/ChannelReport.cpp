@@ -1,6 +1,7 @@
 #include "devicelink/ChannelReport.h"
 
 #include "core/Addresses.h"
+#include "core/CfgImage.h"
 #include "core/ChannelRecord.h"
 #include "core/Globals.h"
 #include "core/Windows1252.h"
@@ -216,8 +217,8 @@ std::array<QString, 7> memberFields(const MemberRecord& member)
         field(MemberValue::HostIp, IpToStr(member.HostIp, 3)),
         field(MemberValue::SubnetMask, IpToStr(member.SubnetMask, 4)),
         field(MemberValue::Gateway, IpToStr(member.Gateway, 3)),
-        field(MemberValue::Targets,
-              member.Targets == 0 ? QStringLiteral("All in Channel") : QStringLiteral("Central Site")),
+        field(MemberValue::Targets, SendsToAllInChannel(CurrentChannel, member) ? QStringLiteral("All in Channel")
+                                                                                : QStringLiteral("Central Site")),
         field(MemberValue::MacRefresh, member.MacRefresh == 0
                                            ? QStringLiteral("Disabled")
                                            : QString::number(member.MacRefresh) + QStringLiteral(" Seconds")),

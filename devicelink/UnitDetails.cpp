@@ -1,6 +1,7 @@
 #include "devicelink/UnitDetails.h"
 
 #include "core/Addresses.h"
+#include "core/CfgImage.h"
 #include "core/ChannelView.h"
 #include "core/Globals.h"
 #include "core/LnsRecords.h"
@@ -248,7 +249,7 @@ void FillTargetList(fDetailedCompare& w, int k)
             grid.setTextMatrix(r, 0, target.Name);
             grid.setTextMatrix(r, 2, IpToStr(target.HostIp, 1));
         };
-        if (member.Targets == static_cast<std::uint8_t>(TargetsCode::AllInChannel)) {
+        if (SendsToAllInChannel(CurrentChannel, member)) {
             for (int i = 1; i <= CurrentChannel.MemberCount; ++i)
                 if (Member(i).Name != member.Name)
                     addMemberRow(Member(i));

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,8 @@ void fMainAlone::ConnectChannelWideControls()
     // text, so that picking any entry other than the one shown is a change of index.
     connect(ui->ComboIPCentral->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
         KeepCentralIndexWithText();
+        if (!centralEntryStart_)
+            centralEntryStart_ = std::make_unique<MemberCfgImages>();
         ComboIPCentral_Change();
     });
     // No inline completion: the box would show a completed name while the typed part is stored.
@@ -91,6 +95,8 @@ void fMainAlone::ConnectChannelWideControls()
         for (QWidget* box : {ui->IpSubBox, ui->IpMulticastBox})
             if (ContainsWidget(box, old) && !ContainsWidget(box, now))
                 IpBoxFocusLeaving(box, now);
+        if (ContainsWidget(ui->ComboIPCentral, old) && !ContainsWidget(ui->ComboIPCentral, now))
+            EndCentralEntry();
     });
 }
 
@@ -111,8 +117,10 @@ void fMainAlone::ClearTargetsWithoutCentral()
 void fMainAlone::ComboIPCentral_Click()
 {
     ChannelRecord& ch = CurrentChannel;
-    // Every "Central Site" member's image starts with the central member's host address.
-    const MemberCfgImages before;
+    // Every "Central Site" member's image starts with the central member's host address. A pick
+    // that follows typing ends the entry: the images are those from before the typing.
+    const std::unique_ptr<MemberCfgImages> typed = std::move(centralEntryStart_);
+    const MemberCfgImages before = typed ? *typed : MemberCfgImages{};
     const QString t = ui->ComboIPCentral->currentText();
     if (ch.CentralMember == NoCentralMember && t != NoCentralMember) {
         // A central site where there was none: every member sends to it.
@@ -140,6 +148,8 @@ void fMainAlone::ComboIPCentral_Click()
 
 void fMainAlone::SetCentralText(const QString& text)
 {
+    // The text of another channel, or read again: what was being typed is gone with it.
+    centralEntryStart_.reset();
     {
         const QSignalBlocker quiet(ui->ComboIPCentral);
         ui->ComboIPCentral->setEditText(text);
@@ -168,14 +178,44 @@ void fMainAlone::KeepCentralIndexWithText()
     }
 }
 
-// A new central-site text repaints the members whose image it changed, and nothing else.
+// A new central-site text repaints the members whose image it changed, and nothing else. While
+// the user types, each key shows at once the Targets cells the text changes (the central member
+// sends to all), and the members whose image changed are marked when the entry ends
+// (EndCentralEntry): a text typed over and back again changes no unit's configuration.
 void fMainAlone::ComboIPCentral_Change()
 {
-    const MemberCfgImages before;
-    CurrentChannel.CentralMember = ui->ComboIPCentral->currentText();
-    CurrentChannel.Changed = 1;
+    ChannelRecord& ch = CurrentChannel;
+    if (!centralEntryStart_) {
+        const MemberCfgImages before;
+        ch.CentralMember = ui->ComboIPCentral->currentText();
+        ch.Changed = 1;
+        ClearTargetsWithoutCentral();
+        if (before.MarkChanged())
+            ::RefreshChannelView(*this, false);
+        return;
+    }
+    const int count = std::clamp<int>(ch.MemberCount, 0, MaxMembers);
+    std::vector<bool> sentToAll;
+    for (int n = 1; n <= count; ++n)
+        sentToAll.push_back(SendsToAllInChannel(ch, ch.Members[n]));
+    ch.CentralMember = ui->ComboIPCentral->currentText();
+    ch.Changed = 1;
     ClearTargetsWithoutCentral();
-    if (before.MarkChanged())
+    bool repaint = false;
+    for (int n = 1; n <= count; ++n) {
+        if (SendsToAllInChannel(ch, ch.Members[n]) != sentToAll[static_cast<std::size_t>(n - 1)]) {
+            ch.Members[n].RowBits |= RowBit::Targets;
+            repaint = true;
+        }
+    }
+    if (repaint)
+        ::RefreshChannelView(*this, true);
+}
+
+void fMainAlone::EndCentralEntry()
+{
+    const std::unique_ptr<MemberCfgImages> start = std::move(centralEntryStart_);
+    if (start && start->MarkChanged())
         ::RefreshChannelView(*this, false);
 }
 
@@ -310,6 +350,7 @@ bool fMainAlone::ComboIPCentral_KeyDown(int key)
 {
     if (!IsTabOrEnter(key))
         return false;
+    EndCentralEntry();
     // The first member's host address cell becomes current; without members nothing happens.
     if (ui->fg->Rows() > 1) {
         ui->fg->setRow(1);

@@ -2,6 +2,7 @@
 
 #include "ui_fAddMember.h"
 
+#include "core/CfgImage.h"
 #include "core/Globals.h"
 #include "editor/MemberNames.h"
 #include "platform/ui/MsgBox.h"
@@ -76,7 +77,7 @@ void fAddMember::AppendMember(const QString& name)
     if (ComboIPMode.currentText() == QLatin1String("Unicast/Replicated")) {
         for (int n = 1; n <= ch.MemberCount; ++n) {
             MemberRecord& other = ch.Members[n];
-            if (other.Targets == static_cast<std::uint8_t>(TargetsCode::AllInChannel)) {
+            if (SendsToAllInChannel(ch, other)) {
                 other.DownLoaded = static_cast<std::int16_t>(SyncStatusCode::Unknown);
                 other.RowBits |= RowBit::SyncPicture;
             }

@@ -509,6 +509,8 @@ void fMainAlone::CloseCellEditor()
 {
     if (auto* editing = findChild<MemberGridEditing*>())
         editing->CloseEditor();
+    // A command that follows typing in the central-site box takes what was typed.
+    EndCentralEntry();
 }
 
 // ---- menu commands ---------------------------------------------------------------------------

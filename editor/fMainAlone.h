@@ -28,6 +28,7 @@
 
 class CommonDialog;
 class fStatus;
+class MemberCfgImages;
 class FlexGrid;
 class QAction;
 class QComboBox;
@@ -96,7 +97,7 @@ public:
     // Every command that reads, saves, prints or leaves the channel runs this first (a Configure's
     // load too): an open cell editor of the member grid is closed as leaving its cell closes it (a
     // valid entry stored into its member, an invalid one explained and dropped), so that the
-    // command sees what is shown.
+    // command sees what is shown. A central-site text being typed ends as well (EndCentralEntry).
     void CloseCellEditor();
     // Another channel is not loaded under the window's running work (see WindowWork): a box
     // saying so, and true.
@@ -236,6 +237,10 @@ private:
     bool ComboIPCentral_KeyDown(int key);
     void IpBoxFocusLeaving(QWidget* box, QWidget* now);
     void PaintCentralCombo(bool enabled);
+    // The central-site text being typed ends (Tab or Enter in it, the focus leaving it, a command):
+    // every member whose configuration image differs from the one it had when the typing began is
+    // marked changed, and only those.
+    void EndCentralEntry();
     // Ends an entry begun in the mask or the multicast box: what was typed and not yet accepted
     // is dropped, and the values set next are those the user's next entry starts from.
     void EndChannelWideEntries();
@@ -257,6 +262,8 @@ private:
     void ShowStatusWindow(bool shown);
 
     std::unique_ptr<Ui::fMainAlone> ui;
+    // While the central-site text is being typed: the members' images from before its first key.
+    std::unique_ptr<MemberCfgImages> centralEntryStart_;
     bool unloading_ = false;
     bool endingSave_ = false;  // the save runs as the process ends: failed edits are lost
     LnsWorkingObjects lns_;

@@ -3,6 +3,7 @@
 #include "ui_fRename.h"
 
 #include "core/Globals.h"
+#include "editor/ChannelViewPainter.h"
 #include "editor/MemberNames.h"
 #include "platform/ui/MsgBox.h"
 
@@ -54,8 +55,16 @@ void fRename::OKButton_Click()
     }
     // A row without a member (the grid's emptied last row) has nothing to rename.
     if (IsMember()) {
-        CurrentChannel.Members[member].Name = name;
-        CurrentChannel.Members[member].RowBits |= RowBit::Name;
+        // The central site is found by name: a rename can make the member the central site or
+        // end that, which changes its own target list and those of every member sending to it.
+        const MemberCfgImages before;
+        MemberRecord& m = CurrentChannel.Members[member];
+        const bool sentToAll = SendsToAllInChannel(CurrentChannel, m);
+        m.Name = name;
+        m.RowBits |= RowBit::Name;
+        if (SendsToAllInChannel(CurrentChannel, m) != sentToAll)
+            m.RowBits |= RowBit::Targets;
+        before.MarkChanged();
     }
     accept();
 }

@@ -181,6 +181,30 @@ TEST(CfgImage, CentralSiteTargets)
     EXPECT_EQ(CfgImage.TargetIps[5], IpAddress{});
 }
 
+// The member that is the central site sends to every other member, whatever rule it holds: one
+// read from a file or from LNS, or kept from before the member became the central site.
+TEST(CfgImage, TheCentralMemberSendsToAllWhateverItsRule)
+{
+    for (const std::uint8_t rule : {0, 1, 7}) {
+        SCOPED_TRACE(int(rule));
+        MakeChannel();
+        CurrentChannel.Members[2].Targets = rule;  // central
+        CfgImage = UnitConfigImage{};
+        BuildMemberCfgImage(2);
+        EXPECT_EQ(CfgImage.TargetCount, 3);
+        const IpAddress expected[] = {MakeIp(10, 0, 0, 1), MakeIp(10, 0, 0, 1), MakeIp(10, 0, 0, 2), IpAddress{}};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(CfgImage.TargetIps[i], expected[i]) << i;
+        EXPECT_EQ(MemberOfUnknownCfgValue(2), 0);
+
+        // Once another member is the central site, the rule it holds counts again.
+        CurrentChannel.CentralMember = "b";
+        BuildMemberCfgImage(2);
+        EXPECT_EQ(CfgImage.TargetCount, rule == 0 ? 3 : 1);
+        EXPECT_EQ(CfgImage.TargetIps[0], rule == 0 ? MakeIp(10, 0, 0, 1) : MakeIp(10, 0, 0, 2));
+    }
+}
+
 TEST(CfgImage, CrcsCoverTheWholeImage)
 {
     MakeChannel();

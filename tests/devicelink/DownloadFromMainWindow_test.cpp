@@ -570,3 +570,63 @@ TEST_F(DownloadFromMainWindow, ADownloadToACentralSiteThatNamesNoMemberIsRefused
         FlushDeletes();
     }
 }
+
+// Loop: M1..M4 on 10.0.0.1..4 send to the central site M2, which sends to all. However M3 then
+// becomes the central site, its unit is sent every other member's address, as the grid shows it
+// ("All in Channel"), and the member is in sync with what its unit holds.
+TEST_F(DownloadFromMainWindow, TheCentralMemberIsSentEveryOtherMemberHoweverItBecameTheCentralSite)
+{
+    const auto rename = [](fMainAlone& w, int row, const QString& name) {
+        OnNextModal("fRename", [name](QDialog& dialog) {
+            auto* box = dialog.findChild<QLineEdit*>();
+            QTest::keyClicks(box, name);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ChooseMemberCommand(w, row, "MenuRename");
+        ASSERT_EQ(CurrentChannel.Members[row].Name, name);
+    };
+    const struct {
+        const char* road;
+        std::function<void(fMainAlone&)> make;
+    } roads[] = {
+        {"typed", [](fMainAlone& w) { TypeCentralSite(w, "M3"); }},
+        {"renamed",
+         [&rename](fMainAlone& w) {
+             rename(w, 2, QStringLiteral("X2"));
+             rename(w, 3, QStringLiteral("M2"));
+         }},
+        {"picked", [](fMainAlone& w) { PickWithMouse(w.ComboIPCentral(), 3); }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        writeChannel(QStringLiteral("Loop"), 4, IpModeCode::UnicastReplicated, QStringLiteral("M2"));
+        unit = std::make_unique<ConfigMode>(std::vector<std::string>{"--mac", "00:0A:9E:85:12:34"});
+        fMainAlone& w = open(QStringLiteral("Loop"));
+        r.make(w);
+        ASSERT_EQ(CurrentChannel.CentralMember, CurrentChannel.Members[3].Name);
+        EXPECT_EQ(w.fg()->TextMatrix(3, 4), "All in Channel");
+
+        download(w, 3);
+        ASSERT_EQ(unit->framesTaken(7), 1) << "the unit stored its configuration";
+        const UnitConfigImage stored = UnitConfigImage::FromBytes(unit->eeprom());
+        EXPECT_EQ(stored.HostIp, MakeIp(10, 0, 0, 3));
+        EXPECT_EQ(stored.TargetCount, 3);
+        EXPECT_EQ(stored.TargetIps[0], MakeIp(10, 0, 0, 1));
+        EXPECT_EQ(stored.TargetIps[1], MakeIp(10, 0, 0, 2));
+        EXPECT_EQ(stored.TargetIps[2], MakeIp(10, 0, 0, 4));
+        EXPECT_EQ(stored.TargetIps[3], IpAddress{});
+        EXPECT_EQ(CurrentChannel.Members[3].DownLoaded, static_cast<std::int16_t>(SyncStatusCode::InSync));
+        EXPECT_EQ(CurrentChannel.Members[3].ExpectedCrc, CrcOf(unit->eepromCrc()));
+
+        // Saved and read again, the channel's image of M3 is still what its unit holds.
+        boxes.clear();
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        w.menuAction("MenuSReload")->trigger();
+        ASSERT_EQ(CurrentChannel.CentralMember, CurrentChannel.Members[3].Name);
+        EXPECT_EQ(GetMemberCfgCrc(3), CrcOf(unit->eepromCrc()));
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+        CurrentChannel.Changed = 0;
+        fMainAlone::unload();
+        FlushDeletes();
+    }
+}

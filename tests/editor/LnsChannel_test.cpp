@@ -1356,3 +1356,39 @@ TEST_F(LnsChannel, ANewHostOfTheCentralSiteTakesTheOtherUnitsOutOfSync)
     for (const QString unit : {"U1", "U2", "U3"})
         EXPECT_EQ(Texts(Records(d, "devices", unit).value("ORU_ETHER_CRC")).value(2), "2") << unit.toStdString();
 }
+
+// Hall's central site U1, not commissioned yet, holds the "Central Site" rule in its LNS record.
+// The central site sends to all whatever its rule: when U2 gets another host, the save writes
+// into U1's properties the list of the other two, not U1's own address first.
+TEST_F(LnsChannel, TheCentralSiteLoadedWithTheCentralSiteRuleSendsToAllTheOthers)
+{
+    QJsonArray units;
+    for (const auto& [n, targets, count] :
+         {std::tuple{1, QJsonArray{"10.0.0.2", "10.0.0.3"}, "2"}, std::tuple{2, QJsonArray{"10.0.0.1", "10.0.0.3"}, "1"},
+          std::tuple{3, QJsonArray{"10.0.0.1", "10.0.0.2"}, "1"}}) {
+        QJsonObject u = Unit(QStringLiteral("U%1").arg(n), QStringLiteral("0.10.158.1.2.%1").arg(n), n != 1);
+        u["properties"] = QJsonObject{{"cpOruIpMode", "UNICAST_REPL"}, {"cpOruHostIp", QStringLiteral("10.0.0.%1").arg(n)},
+                                      {"cpOruHostMask", "255.255.255.0"}, {"cpOruMulticastIp", "224.0.1.16"},
+                                      {"cpOruTargetList", targets}, {"cpOruTargetCount", count}, {"cpOruMacRefresh", "30"}};
+        u["records"] = QJsonObject{
+            {"ORU_ETHER_PARAMETERS", QJsonArray{QStringLiteral("10 . 0 . 0 . %1").arg(n), "255 . 255 . 255 . 0", "0 . 0 . 0 . 0"}},
+            {"ORU_ETHER_MEMBER", QJsonArray{"1", QStringLiteral("00 : 0A : 9E : 01 : 02 : 0%1").arg(n), "30"}},
+            {"ORU_ETHER_CRC", QJsonArray{"0.0.0.0", "0.0.0.0", "3"}}};
+        units << u;
+    }
+    fMainAlone& w = open(Network(units, {}, CentralU1()));
+    configure(w, "Hall");
+    ASSERT_EQ(CurrentChannel.MemberCount, 3);
+    ASSERT_EQ(CurrentChannel.CentralMember, "U1");
+    ASSERT_EQ(CurrentChannel.Members[1].Targets, static_cast<std::uint8_t>(TargetsCode::CentralSite));
+
+    TypeIntoCell(w, 2, ColHost, "10.0.0.102\r");
+    ASSERT_EQ(CurrentChannel.Members[2].HostIp, MakeIp(10, 0, 0, 102));
+    QTest::mouseClick(w.bSave(), Qt::LeftButton);
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    const QJsonObject u1 = DumpedDevice(dump(), "U1").value("properties").toObject();
+    EXPECT_EQ(u1.value("cpOruTargetCount").toString(), "2");
+    const QJsonArray list = u1.value("cpOruTargetList").toArray();
+    EXPECT_EQ(list.at(0).toString(), "10.0.0.102");
+    EXPECT_EQ(list.at(1).toString(), "10.0.0.3");
+}

@@ -394,6 +394,15 @@ TEST_F(GridEditing, AnEditMarksUnknownEveryMemberWhoseConfigurationItChanges)
             ASSERT_EQ(CurrentChannel.Members[row].HostIp.b[3], QByteArray(lastOctet).toInt());
         };
     };
+    // Rename Member on the member of `row`, chosen with a click on its name.
+    const auto rename = [](int row, const char* name) {
+        return [row, name](fMainAlone& w) {
+            click(w, row, ColName);
+            answerNextDialog("fRename", QString::fromLatin1(name));
+            w.menuAction("MenuRename")->trigger();
+            ASSERT_EQ(CurrentChannel.Members[row].Name, QString::fromLatin1(name));
+        };
+    };
     const IpModeCode unicast = IpModeCode::UnicastReplicated;
     const struct {
         const char* what;
@@ -417,6 +426,24 @@ TEST_F(GridEditing, AnEditMarksUnknownEveryMemberWhoseConfigurationItChanges)
              QTest::keyClicks(w.ComboIPCentral()->lineEdit(), QStringLiteral("M3"));
          },
          {2, 3, 2, 2}},
+        // The entry ends with Tab, or with the Save that follows it: a name typed over the
+        // central site that ends as it began changes no unit's configuration.
+        {"the same central site typed again", unicast, "M2", [](fMainAlone& w) { TypeCentralSite(w, "M2"); },
+         {3, 3, 3, 3}},
+        {"another central site typed, then the old one again", unicast, "M2",
+         [](fMainAlone& w) {
+             QLineEdit* text = w.ComboIPCentral()->lineEdit();
+             QTest::mouseClick(text, Qt::LeftButton);
+             text->selectAll();
+             QTest::keyClicks(text, QStringLiteral("M3"));
+             QTest::keyClick(text, Qt::Key_Backspace);
+             QTest::keyClicks(text, QStringLiteral("2"));
+         },
+         {3, 3, 3, 3}},
+        // A rename changes the name the central site is found by.
+        {"the central member renamed", unicast, "M2", rename(2, "X2"), {2, 2, 2, 2}},
+        {"a member renamed to the central site's name", unicast, "M9", rename(3, "M9"), {2, 2, 2, 2}},
+        {"a member renamed that no list finds by name", unicast, "M2", rename(4, "M7"), {3, 3, 3, 2}},
         {"a host in multicast mode", IpModeCode::Multicast, "<none>", typeHost(2, "102"), {2, 2, 2, 2}},
         {"the last member deleted in multicast mode", IpModeCode::Multicast, "<none>",
          [](fMainAlone& w) { ChooseMemberCommand(w, 4, "MenuSDeleteMember"); }, {2, 2, 2}},

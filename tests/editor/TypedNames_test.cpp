@@ -143,28 +143,44 @@ TEST_F(TypedNames, EveryNameDialogRefusesACharacterTheChannelFileCannotHold)
     EXPECT_EQ(fileBytes(channelPath("Alpha")), alpha);
 }
 
-// The central site is typed freely; a save that cannot write it as it is writes nothing.
+// The central site is typed freely; a save that cannot write it as it is writes nothing. A ";"
+// would end the value, and the file would read back as the member named before it.
 TEST_F(TypedNames, SaveThatTheFileCannotHoldWholeFailsAndKeepsTheOldFileAndTheFlag)
 {
-    fMainAlone& w = open();
-    const QByteArray alpha = fileBytes(channelPath("Alpha"));
-    QLineEdit* central = w.ComboIPCentral()->lineEdit();
-    QTest::mouseClick(central, Qt::LeftButton);
-    central->selectAll();
-    typeText(central, QStringLiteral("Ωmega"));
-    ASSERT_EQ(CurrentChannel.CentralMember, "Ωmega");
-    ASSERT_EQ(CurrentChannel.Changed, 1);
+    const struct {
+        QString central;
+        const char* reason;
+    } cases[] = {
+        {QStringLiteral("Ωmega"), "\"Ω\", a character a channel file cannot hold"},
+        {QStringLiteral("M2;x"), "\";\""},
+        {QStringLiteral(";"), "\";\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.central.toStdString());
+        fMainAlone& w = open();
+        const QByteArray alpha = fileBytes(channelPath("Alpha"));
+        QLineEdit* central = w.ComboIPCentral()->lineEdit();
+        QTest::mouseClick(central, Qt::LeftButton);
+        central->selectAll();
+        typeText(central, c.central);
+        QTest::keyClick(central, Qt::Key_Tab);
+        ASSERT_EQ(CurrentChannel.CentralMember, c.central);
+        ASSERT_EQ(CurrentChannel.Changed, 1);
 
-    QTest::mouseClick(w.bSave(), Qt::LeftButton);
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].title, "File Error");
-    EXPECT_TRUE(boxes.boxes()[0].text.contains("\"Ω\", a character a channel file cannot hold"))
-        << boxes.boxes()[0].text.toStdString();
-    EXPECT_EQ(boxes.beeps(), 1);
-    EXPECT_EQ(fileBytes(channelPath("Alpha")), alpha);
-    EXPECT_EQ(projectFiles(), QStringList({"Alpha.uxp"}));
-    EXPECT_EQ(CurrentChannel.Changed, 1);
-    EXPECT_EQ(CurrentChannel.CentralMember, "Ωmega");
+        QTest::mouseClick(w.bSave(), Qt::LeftButton);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "File Error");
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("The central site contains ") + c.reason))
+            << boxes.boxes()[0].text.toStdString();
+        EXPECT_EQ(boxes.beeps(), 1);
+        EXPECT_EQ(fileBytes(channelPath("Alpha")), alpha);
+        EXPECT_EQ(projectFiles(), QStringList({"Alpha.uxp"}));
+        EXPECT_EQ(CurrentChannel.Changed, 1);
+        EXPECT_EQ(CurrentChannel.CentralMember, c.central);
+        EXPECT_EQ(w.ComboIPCentral()->currentText(), c.central);
+        fMainAlone::unload();
+        FlushDeletes();
+    }
 }
 
 // The reader drops the blanks that end a value: a channel named with them would be listed under
