@@ -294,7 +294,7 @@ void fMainAlone::MenuExport_Click()
     dialog.DialogTitle = QStringLiteral("Export File");
     dialog.FileName = CurrentChannel.Name;
     dialog.Filter = QStringLiteral("Lonworks UXP file (*.uxp)|*.uxp");
-    dialog.Flags = 0x200004;
+    dialog.Flags = 0x200004 | CommonDialog::OverwritePrompt;  // no read-only box, long names
     dialog.DefaultExt.clear();
     dialog.InitDir = ProjectDir;
     if (!dialog.ShowSave())
