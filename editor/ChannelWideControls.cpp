@@ -271,6 +271,19 @@ void fMainAlone::IpMulticastBox_NewIp()
     ::RefreshChannelView(*this, false);
 }
 
+bool fMainAlone::CheckChannelWideEntries()
+{
+    for (IpBoxLarge* box : {ui->IpSubBox, ui->IpMulticastBox}) {
+        if (!box->EntryPending())
+            continue;
+        if (!box->isEnabled())
+            box->EndEntry();  // no entry of the user's: the box shows its address again
+        else if (!box->ValidEntery())
+            return false;  // refused with its box; the focus is back in the box
+    }
+    return true;
+}
+
 void fMainAlone::EndChannelWideEntries()
 {
     for (IpBoxLarge* box : {ui->IpSubBox, ui->IpMulticastBox})

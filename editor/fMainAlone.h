@@ -98,6 +98,11 @@ public:
     // valid entry stored into its member, an invalid one explained and dropped), so that the
     // command sees what is shown.
     void CloseCellEditor();
+    // Every command that saves, prints or downloads the channel, and the close of the window, runs
+    // this first: what is left typed in the global mask or the multicast box is checked as leaving
+    // the box checks it. A valid address is stored; an invalid one is refused with its box, the
+    // focus stays in the box, and false: the command does not go on.
+    bool CheckChannelWideEntries();
     // Another channel is not loaded under the window's running work (see WindowWork): a box
     // saying so, and true.
     bool RefuseWhileWorkRuns();
