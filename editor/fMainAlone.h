@@ -29,6 +29,7 @@
 class CommonDialog;
 class fStatus;
 class FlexGrid;
+class IpBoxLarge;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -241,6 +242,9 @@ private:
     bool ComboIPCentral_KeyDown(int key);
     void IpBoxFocusLeaving(QWidget* box, QWidget* now);
     void PaintCentralCombo(bool enabled);
+    // A refused edit: the control shows the stored value again, quietly.
+    void ShowStoredCentralSite();
+    static void ShowStoredAddress(IpBoxLarge* box, const IpAddress& stored);
     // Ends an entry begun in the mask or the multicast box: what was typed and not yet accepted
     // is dropped, and the values set next are those the user's next entry starts from.
     void EndChannelWideEntries();
