@@ -286,8 +286,6 @@ bool IpBoxLarge::ValidEntery()
 
 bool IpBoxLarge::EntryPending() const
 {
-    if (ValidationPending)
-        return true;
     for (int i = 0; i < FieldCount; ++i)
         if (octets[i]->text() != QString::number(value.b[i]))
             return true;
