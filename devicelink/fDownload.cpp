@@ -363,6 +363,14 @@ bool fDownload::DownloadMember(int i)
     SetMousePointer(MousePointer::Hourglass);
     if (!ValidateChannelData(i))
         return false;
+    // The image is made now, from the data just checked: the boxes and waits that follow let
+    // events run.
+    if (!FactorySelected()) {
+        const MacAddress mac = CfgImage.Mac;
+        BuildMemberCfgImage(i);
+        checked_ = CfgImage;
+        CfgImage.Mac = mac;
+    }
     return SerialRoad() ? SerialDownload(i) : LnsRoadDownload(i);
 }
 
@@ -463,7 +471,7 @@ bool fDownload::SerialDownload(int i)
         // What the member will record once the unit has stored its configuration.
         const IpAddress factoryCrc = GetFactoryCfgCrc(unitMac);
         const std::uint8_t targetCount = m->Targets != 0 ? 1 : CfgImage.TargetCount;
-        const IpAddress unitCrc = FactorySelected() ? factoryCrc : GetMemberCfgCrc(i);
+        const IpAddress unitCrc = FactorySelected() ? factoryCrc : ComputeCfgCrc(checked_);
 
         PrepareUnitConfig();
         const WriteResult written = SerialWriteConfig();
@@ -529,7 +537,10 @@ int fDownload::WriteMemberToLns(int i)
     if (const int unknown = MemberOfUnknownCfgValue(i))
         return unknown;
     const SaveSettingBatch batch(ChannelLns.System);  // the system of the member's network
-    BuildMemberCfgImage(i);
+    if (FactorySelected())
+        BuildMemberCfgImage(i);
+    else
+        TakeCheckedImage();
     LnsDownload(Member(i).Device, true);
     fComm::Instance().delay(750);
     return 0;
@@ -635,14 +646,21 @@ bool fDownload::CommonEnd()
     if (!started)
         return MemberLost();
     MemberRecord& m = *started;
+    const IpAddress sentCrc = FactorySelected() ? m.FactoryCrc : ComputeCfgCrc(checked_);
     m.ExpectedCrc = GetMemberCfgCrc(k);
     m.SyncStatus = GetMemberSyncStatus(k, true);
     if (m.SyncStatus == static_cast<std::uint8_t>(SyncStatusCode::Unknown)) {
-        m.UnitCrc = FactorySelected() ? m.FactoryCrc : m.ExpectedCrc;
+        m.UnitCrc = sentCrc;
         m.ValuesSet.Add(MemberValue::UnitCrc);
     }
     m.RowBits |= RowBit::SyncPicture;
-    m.DownLoaded = FactorySelected() ? 4 : 3;
+    // A member whose configuration is no longer the one sent is not in sync with its unit.
+    if (FactorySelected())
+        m.DownLoaded = static_cast<std::int16_t>(SyncStatusCode::FactorySettings);
+    else if (sentCrc == m.ExpectedCrc)
+        m.DownLoaded = static_cast<std::int16_t>(SyncStatusCode::InSync);
+    else
+        m.DownLoaded = static_cast<std::int16_t>(SyncStatusCode::Unknown);
     m.ValuesSet.Add(MemberValue::DownLoaded);
     RefreshView();
     CurrentChannel.Changed = 1;
@@ -657,7 +675,15 @@ void fDownload::PrepareUnitConfig()
     if (FactorySelected())
         SetFactory();
     else
-        BuildMemberCfgImage(member_);
+        TakeCheckedImage();
+}
+
+// CfgImage := the checked image, with the MAC CfgImage holds (the unit's).
+void fDownload::TakeCheckedImage()
+{
+    const MacAddress mac = CfgImage.Mac;
+    CfgImage = checked_;
+    CfgImage.Mac = mac;
 }
 
 void fDownload::SetFactory()

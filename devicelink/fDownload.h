@@ -5,6 +5,7 @@
 // are complete, and after each member records what the unit now holds (CRCs, stored download
 // state, synchronization state) and lets the main window repaint the member's row.
 
+#include "core/CfgImage.h"
 #include "platform/lns/Lns.h"
 
 #include <QString>
@@ -89,6 +90,7 @@ private:
     bool LnsRoadDownload(int i);
     bool CommonEnd();
     void PrepareUnitConfig();
+    void TakeCheckedImage();
     enum class WriteResult { Stored, Cancelled, Refused };
     WriteResult SerialWriteConfig();
     bool AskRetry(const QString& title, const QString& prompt);
@@ -107,6 +109,9 @@ private:
     QString neuronId_;
     bool neuronIdFlag_ = false;
     lns::LonMarkObject configObject_;
+    // The member's configuration as it was when its channel data were checked: what the unit is
+    // sent, whatever the waits after the check let happen.
+    UnitConfigImage checked_;
 };
 
 // The LNS download of CfgImage into a unit: IP mode, host IP, mask, multicast, gateway, MAC

@@ -63,14 +63,25 @@ protected:
 void fMainAlone::ConnectChannelWideControls()
 {
     connect(ui->ComboIPMode, &QComboBox::currentIndexChanged, this, [this](int) { ComboIPMode_Click(); });
+    // While a download runs, the user's pick or typing is refused as every edit of the channel is,
+    // and the box shows the stored central site again.
     connect(ui->ComboIPCentral, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            ComboIPCentral_Click();
+        if (index < 0)
+            return;
+        if (!BeginChannelChange()) {
+            ShowStoredCentralSite();
+            return;
+        }
+        ComboIPCentral_Click();
     });
     // The text's change handling: typing here; a text written by code calls it itself
     // (SetCentralText). A selection from the list is a Click only. The list's index follows the
     // text, so that picking any entry other than the one shown is a change of index.
     connect(ui->ComboIPCentral->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
+        if (!BeginChannelChange()) {
+            ShowStoredCentralSite();
+            return;
+        }
         KeepCentralIndexWithText();
         if (!centralEntryStart_)
             centralEntryStart_ = std::make_unique<MemberCfgImages>();
@@ -178,6 +189,17 @@ void fMainAlone::KeepCentralIndexWithText()
     }
 }
 
+// The central-site box shows the stored central site again, quietly: an edit was refused.
+void fMainAlone::ShowStoredCentralSite()
+{
+    {
+        const QSignalBlocker quiet(ui->ComboIPCentral);
+        const QSignalBlocker quietText(ui->ComboIPCentral->lineEdit());
+        ui->ComboIPCentral->setEditText(CurrentChannel.CentralMember);
+    }
+    KeepCentralIndexWithText();
+}
+
 // A new central-site text repaints the members whose image it changed, and nothing else. While
 // the user types, each key shows at once the Targets cells the text changes (the central member
 // sends to all), and the members whose image changed are marked when the entry ends
@@ -261,6 +283,13 @@ void fMainAlone::ComboIPMode_Click()
     ChannelRecord& ch = CurrentChannel;
     if (ch.ChangeBits & ChangeBit::IpMode)
         return;  // the painter is writing the combo
+    if (!BeginChannelChange()) {
+        // The box let events run: the mode shown again is the one stored now.
+        const QSignalBlocker quiet(ui->ComboIPMode);
+        ui->ComboIPMode->setCurrentIndex(
+            CurrentChannel.IpMode == static_cast<std::uint8_t>(IpModeCode::Multicast) ? 1 : 0);
+        return;
+    }
     if (ui->ComboIPMode->currentIndex() == 0) {
         ch.IpMode = static_cast<std::uint8_t>(IpModeCode::UnicastReplicated);
         ui->ComboIPCentral->setEnabled(true);
@@ -284,8 +313,20 @@ void fMainAlone::ComboIPMode_Click()
 
 // ---- global mask and multicast address -------------------------------------------------------------
 
+// The box shows the stored address again and takes it as the start of the next entry: its new
+// address was refused.
+void fMainAlone::ShowStoredAddress(IpBoxLarge* box, const IpAddress& stored)
+{
+    box->setIpValue(IpToStr(stored, 0));
+    box->EndEntry();
+}
+
 void fMainAlone::IpSubBox_NewIp()
 {
+    if (!BeginChannelChange()) {
+        ShowStoredAddress(ui->IpSubBox, CurrentChannel.GlobalIpMask);
+        return;
+    }
     ChannelRecord& ch = CurrentChannel;
     const IpAddress old = ch.GlobalIpMask;
     ch.GlobalIpMask = BoxValue(ui->IpSubBox);
@@ -306,9 +347,26 @@ void fMainAlone::IpSubBox_NewIp()
 
 void fMainAlone::IpMulticastBox_NewIp()
 {
+    if (!BeginChannelChange()) {
+        ShowStoredAddress(ui->IpMulticastBox, CurrentChannel.MulticastIp);
+        return;
+    }
     CurrentChannel.MulticastIp = BoxValue(ui->IpMulticastBox);
     CurrentChannel.ChangeBits |= ChangeBit::Multicast;
     ::RefreshChannelView(*this, false);
+}
+
+bool fMainAlone::CheckChannelWideEntries()
+{
+    for (IpBoxLarge* box : {ui->IpSubBox, ui->IpMulticastBox}) {
+        if (!box->EntryPending())
+            continue;
+        if (!box->isEnabled())
+            box->EndEntry();  // no entry of the user's: the box shows its address again
+        else if (!box->ValidEntery())
+            return false;  // refused with its box; the focus is back in the box
+    }
+    return true;
 }
 
 void fMainAlone::EndChannelWideEntries()

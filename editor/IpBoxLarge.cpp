@@ -284,6 +284,14 @@ bool IpBoxLarge::ValidEntery()
     return true;
 }
 
+bool IpBoxLarge::EntryPending() const
+{
+    for (int i = 0; i < FieldCount; ++i)
+        if (octets[i]->text() != QString::number(value.b[i]))
+            return true;
+    return false;
+}
+
 void IpBoxLarge::refuse(int field, const QString& text)
 {
     Beep();

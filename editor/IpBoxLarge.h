@@ -93,6 +93,9 @@ public:
     // addresses, stores it and reports whether it is valid. Hosts call it when the focus is about
     // to leave the control and keep the focus in the control when it returns false.
     bool ValidEntery();
+    // The fields hold an entry not yet checked: they show something other than the stored
+    // address (typed since it was set or last checked, or refused).
+    bool EntryPending() const;
 
     QLineEdit* N1(int index) const { return octets.at(static_cast<std::size_t>(index)); }
     QLineEdit* Dot1(int index) const { return dots.at(static_cast<std::size_t>(index)); }

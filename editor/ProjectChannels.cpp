@@ -257,6 +257,8 @@ void fMainAlone::mChannel_Click()
 void fMainAlone::bSave_Click()
 {
     CloseCellEditor();
+    if (!CheckChannelWideEntries())
+        return;
     if (IsPlugInMode() ? !SaveLNSDatabase() : !SaveCurrentChannelFile())
         return;  // the edits stay marked unsaved
     CurrentChannel.Changed = 0;
@@ -270,6 +272,8 @@ void fMainAlone::MenuSSave_Click()
 void fMainAlone::MenuSSaveAs_Click()
 {
     CloseCellEditor();
+    if (!CheckChannelWideEntries())
+        return;
     if (!ValidateCentralSite(CanNotSave)) {
         ui->ComboIPCentral->setFocus();
         return;
@@ -283,6 +287,8 @@ void fMainAlone::MenuSSaveAs_Click()
 void fMainAlone::MenuExport_Click()
 {
     CloseCellEditor();
+    if (!CheckChannelWideEntries())
+        return;
     if (RefuseWithoutChannel())
         return;
     if (!ValidateCentralSite(QStringLiteral("Can Not Export"))) {
@@ -294,7 +300,7 @@ void fMainAlone::MenuExport_Click()
     dialog.DialogTitle = QStringLiteral("Export File");
     dialog.FileName = CurrentChannel.Name;
     dialog.Filter = QStringLiteral("Lonworks UXP file (*.uxp)|*.uxp");
-    dialog.Flags = 0x200004;
+    dialog.Flags = 0x200004 | CommonDialog::OverwritePrompt;  // no read-only box, long names
     dialog.DefaultExt.clear();
     dialog.InitDir = ProjectDir;
     if (!dialog.ShowSave())

@@ -352,6 +352,11 @@ void fMainAlone::Form_Unload(bool& cancel)
         return;
     }
     CloseCellEditor();
+    // An address left typed in a channel-wide box is part of what the save question is about.
+    if (isVisible() && !ending && !CheckChannelWideEntries()) {
+        cancel = true;
+        return;
+    }
     // 1. The save question, for a visible window with unsaved edits.
     if (HasUnsavedChannel() && isVisible()) {
         const MsgResult answer = MsgBox(QStringLiteral("Save changes to Channel: ") + CurrentChannel.Name,
@@ -529,12 +534,16 @@ void fMainAlone::MenuDeregister_Click()
 void fMainAlone::MenuPrint_Click()
 {
     CloseCellEditor();
+    if (!CheckChannelWideEntries())
+        return;
     PrintChannelReportToPrinter(this);
 }
 
 void fMainAlone::MenuSPrintFile_Click()
 {
     CloseCellEditor();
+    if (!CheckChannelWideEntries())
+        return;
     PrintChannelReportToFile(this);
 }
 
@@ -575,6 +584,8 @@ void fMainAlone::MenuSDetails_Click()
 void fMainAlone::MenuSDownload_Click()
 {
     CloseCellEditor();
+    if (!CheckChannelWideEntries())
+        return;
     // In manufacturing mode the download runs at once; View Details then shows what the unit holds.
     if (RunDownloadCommand(ui->fg->Row()) && ManufactureMode)
         MenuSDetails_Click();

@@ -30,6 +30,7 @@ class CommonDialog;
 class fStatus;
 class MemberCfgImages;
 class FlexGrid;
+class IpBoxLarge;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -99,6 +100,11 @@ public:
     // valid entry stored into its member, an invalid one explained and dropped), so that the
     // command sees what is shown. A central-site text being typed ends as well (EndCentralEntry).
     void CloseCellEditor();
+    // Every command that saves, prints or downloads the channel, and the close of the window, runs
+    // this first: what is left typed in the global mask or the multicast box is checked as leaving
+    // the box checks it. A valid address is stored; an invalid one is refused with its box, the
+    // focus stays in the box, and false: the command does not go on.
+    bool CheckChannelWideEntries();
     // Another channel is not loaded under the window's running work (see WindowWork): a box
     // saying so, and true.
     bool RefuseWhileWorkRuns();
@@ -241,6 +247,9 @@ private:
     // every member whose configuration image differs from the one it had when the typing began is
     // marked changed, and only those.
     void EndCentralEntry();
+    // A refused edit: the control shows the stored value again, quietly.
+    void ShowStoredCentralSite();
+    static void ShowStoredAddress(IpBoxLarge* box, const IpAddress& stored);
     // Ends an entry begun in the mask or the multicast box: what was typed and not yet accepted
     // is dropped, and the values set next are those the user's next entry starts from.
     void EndChannelWideEntries();

@@ -1,8 +1,10 @@
 #include "platform/ui/CommonDialog.h"
 
 #include "platform/ui/ModalDialog.h"
+#include "platform/ui/MsgBox.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -30,6 +32,21 @@ QString CommonDialog::QtFilter(const QString& filter)
 }
 
 bool CommonDialog::ShowSave()
+{
+    for (;;) {
+        if (!ChooseSaveFile())
+            return false;
+        if (!(Flags & OverwritePrompt) || !QFileInfo::exists(FileName))
+            return true;
+        const QString question = QFileInfo(FileName).fileName() + QStringLiteral(" already exists.\n") +
+                                 QStringLiteral("Do you want to replace it?");
+        if (MsgBox(question, MsgButtons::YesNo, QStringLiteral("Confirm Save As"), MsgIcon::Exclamation, 2,
+                   parentWidget()) == MsgResult::Yes)
+            return true;
+    }
+}
+
+bool CommonDialog::ChooseSaveFile()
 {
     const ModalWait wait;
     const CommonDialogRequest request{true, DialogTitle, FileName, Filter};

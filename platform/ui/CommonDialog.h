@@ -33,6 +33,9 @@ public:
     QString DefaultExt;
     QString InitDir;
     std::uint32_t Flags = 0;
+    // Flags: a save onto a file that exists asks first whether to replace it; "No" shows the
+    // dialog again.
+    static constexpr std::uint32_t OverwritePrompt = 0x2;
     bool CancelError = false;
 
     // Show the dialog. True when a file was chosen (FileName holds it); false on Cancel.
@@ -41,6 +44,10 @@ public:
 
     // The filter in the form the desktop's dialog reads ("Description (*.ext);;...").
     static QString QtFilter(const QString& filter);
+
+private:
+    // The dialog itself: true when a file was chosen (FileName holds it).
+    bool ChooseSaveFile();
 };
 
 struct CommonDialogRequest {

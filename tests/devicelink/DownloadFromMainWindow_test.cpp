@@ -12,6 +12,7 @@
 #include "devicelink/fDownload.h"
 #include "devicelink/fDownloadStat.h"
 #include "devicelink/fFlash.h"
+#include "editor/IpBoxLarge.h"
 #include "editor/fMainAlone.h"
 #include "editor/fSelectProjectDir.h"
 #include "platform/ui/FlexGrid.h"
@@ -53,6 +54,15 @@ QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What an address box's four fields show.
+QString ShownAddress(QWidget* box)
+{
+    QStringList octets;
+    for (int i = 0; i < 4; ++i)
+        octets << static_cast<IpBoxLarge*>(box)->N1(i)->text();
+    return octets.join(QLatin1Char('.'));
 }
 
 // While it lives, any modal dialog that opens is closed at once: a command that should have
@@ -237,10 +247,30 @@ TEST_F(DownloadFromMainWindow, ChoosingAnotherChannelDuringTheExchangeIsRefusedA
 
 TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUsesThePortWaitsForTheDownload)
 {
+    const auto typeIntoAddressBox = [](QWidget* box, const char* lastOctet) {
+        QLineEdit* last = static_cast<IpBoxLarge*>(box)->N1(3);
+        last->setFocus();
+        last->selectAll();
+        QTest::keyClicks(last, QString::fromLatin1(lastOctet));  // three digits end the entry
+    };
     const struct {
         const char* what;
         std::function<void(fMainAlone&)> act;
+        IpModeCode mode = IpModeCode::UnicastReplicated;
     } cases[] = {
+        // The channel-wide controls.
+        {"Type into the central-site box",
+         [](fMainAlone& w) {
+             QLineEdit* central = w.ComboIPCentral()->lineEdit();
+             central->setFocus();
+             central->selectAll();
+             QTest::keyClick(central, Qt::Key_M);
+         }},
+        {"Pick a central site from the list", [](fMainAlone& w) { QTest::keyClick(w.ComboIPCentral(), Qt::Key_Down); }},
+        {"Choose another IP mode", [](fMainAlone& w) { QTest::keyClick(w.ComboIPMode(), Qt::Key_Down); }},
+        {"Enter a global mask", [&](fMainAlone& w) { typeIntoAddressBox(w.IpSubBox(), "128"); }},
+        {"Enter a multicast address", [&](fMainAlone& w) { typeIntoAddressBox(w.IpMulticastBox(), "200"); },
+         IpModeCode::Multicast},
         {"Set Project Directory", [](fMainAlone& w) { w.menuAction("SelectProjectDir")->trigger(); }},
         {"New Channel", [](fMainAlone& w) { w.menuAction("mChannel")->trigger(); }},
         {"Reload", [](fMainAlone& w) { w.menuAction("MenuSReload")->trigger(); }},
@@ -268,6 +298,7 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        writeChannel(QStringLiteral("North"), 3, c.mode);
         fMainAlone& w = open();
         unit = std::make_unique<ConfigMode>(std::vector<std::string>{"--mac", "00:0A:9E:85:12:34"});
         boxes.clear();
@@ -286,6 +317,18 @@ TEST_F(DownloadFromMainWindow, EveryCommandThatChangesTheChannelOrItsMembersOrUs
         EXPECT_EQ(CurrentChannel.Members[2].Name, "M2");
         EXPECT_FALSE(w.IpHostBox()->isVisible()) << "no cell editor opened";
         EXPECT_EQ(CurrentChannel.Members[1].HostIp, MakeIp(10, 0, 0, 1));
+        // The channel and its controls are as they were, and the unit holds member 1's image.
+        EXPECT_EQ(CurrentChannel.IpMode, static_cast<std::uint8_t>(c.mode));
+        EXPECT_EQ(CurrentChannel.CentralMember, "<none>");
+        EXPECT_EQ(CurrentChannel.GlobalIpMask, MakeIp(255, 255, 255, 0));
+        EXPECT_EQ(CurrentChannel.MulticastIp, MakeIp(224, 0, 1, 16));
+        EXPECT_EQ(w.ComboIPMode()->currentIndex(), c.mode == IpModeCode::Multicast ? 1 : 0);
+        EXPECT_EQ(w.ComboIPCentral()->currentText(), "<none>");
+        EXPECT_EQ(ShownAddress(w.IpSubBox()), "255.255.255.0");
+        EXPECT_EQ(ShownAddress(w.IpMulticastBox()), "224.0.1.16");
+        CfgImage.Mac = UnitMac;
+        BuildMemberCfgImage(1);
+        EXPECT_EQ(unit->eeprom(), CfgImage.ToBytes());
         CurrentChannel.Changed = 0;
         fFlash::unload();
         fMainAlone::unload();

@@ -204,6 +204,27 @@ TEST_F(DownloadTest, MemberFromTheDatabase)
     EXPECT_EQ(fDownload::loaded(), nullptr) << "the window unloads after Load";
 }
 
+// The channel data change while the unit is being connected (the box lets events run): the unit
+// gets the configuration that was checked, and the member, whose configuration is no longer the
+// one sent, is not recorded in sync.
+TEST_F(DownloadTest, TheUnitGetsTheConfigurationThatWasChecked)
+{
+    const ConfigMode::Image checked = MemberImage(2);  // Beta sends to the central site, Alpha
+    MsgBoxResponder boxes;
+    boxes.whileShown([](const MsgBoxRecord& box) {
+        if (box.title == QStringLiteral("Instructions"))
+            CurrentChannel.CentralMember = QStringLiteral("Gamma");
+    });
+    ConfigMode& u = Unit();
+    Load(2);
+    ASSERT_EQ(Titles(boxes), QStringList{QStringLiteral("Instructions")});
+    EXPECT_EQ(u.eeprom(), checked);
+    EXPECT_EQ(M(2).UnitCrc, CrcOf(u.eepromCrc()));
+    EXPECT_NE(M(2).ExpectedCrc, M(2).UnitCrc);
+    EXPECT_EQ(M(2).DownLoaded, static_cast<std::int16_t>(SyncStatusCode::Unknown));
+    EXPECT_EQ(M(2).Mac, UnitMac);
+}
+
 TEST_F(DownloadTest, FactoryDefaultsSkipTheMinimumData)
 {
     MsgBoxResponder boxes;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -128,6 +129,88 @@ TEST_F(MainWindowUse, ChannelAddressBoxesAreCheckedWhenTheFocusLeavesThem)
     EXPECT_EQ(saved("Alpha", "Multicast:"), "224 . 0 . 1 . 5");
     EXPECT_EQ(CurrentChannel.Changed, 0);
     EXPECT_EQ(w.IpSubBox()->property("IpValue").toString(), "255 . 255 . 0 . 0");
+}
+
+// An entry left in a channel address box is checked again by every save, whether Save Channel is
+// clicked or chosen from the menu, and also when the refusal's box took the activation away from
+// the window (the field is given the focus back while the window is inactive): an invalid entry is
+// refused with its box, the focus stays in the box and nothing is written; a valid one is stored
+// first and saved with the rest.
+TEST_F(MainWindowUse, ASaveChecksTheEntryLeftInAChannelAddressBox)
+{
+    const struct {
+        const char* box;
+        bool fromMenu;
+        const char* key;          // the saved line's key
+        const char* savedAfter;  // what that line holds once a valid entry is saved
+        const char* valid;       // a valid entry typed over the refused one
+    } cases[] = {
+        {"IpSubBox", false, "GlobalIPMask:", "255 . 255 . 0 . 0", "2552550.0"},
+        {"IpSubBox", true, "GlobalIPMask:", "255 . 255 . 0 . 0", "2552550.0"},
+        {"IpMulticastBox", true, "Multicast:", "224 . 0 . 1 . 5", "2240.1.5"},
+        {"IpMulticastBox", false, "Multicast:", "224 . 0 . 1 . 5", "2240.1.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + (c.fromMenu ? " saved from the menu" : " saved with the button"));
+        fMainAlone& w = open(IpModeCode::Multicast);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        auto* box = w.findChild<IpBoxLarge*>(c.box);
+        ASSERT_NE(box, nullptr);
+        const QString path = channelPath("Alpha");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const QString shownBefore = box->IpValue();
+
+        // The refusal's box is a window of its own: it takes the activation while it is shown,
+        // and gives it back to the main window once it has closed.
+        QWidget boxWindow;
+        boxes.clear();
+        boxes.whileShown([&](const MsgBoxRecord&) {
+            boxWindow.show();
+            QApplication::setActiveWindow(&boxWindow);
+            QTimer::singleShot(0, &boxWindow, &QWidget::hide);
+        });
+        click(octet(box, 0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        typeKeys("0.0.0.011");
+        boxes.whileShown({});
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        EXPECT_EQ(boxes.boxes()[0].title, "Invalid IP");
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+        const auto save = [&] {
+            if (c.fromMenu)
+                w.menuAction("MenuSSave")->trigger();
+            else
+                click(w.bSave());
+        };
+        save();
+        ASSERT_EQ(boxes.boxes().size(), 2) << "the save checks the entry again";
+        EXPECT_EQ(boxes.boxes()[1].title, "Invalid IP");
+        EXPECT_TRUE(hasFocus(box));
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before) << "nothing is written";
+        EXPECT_EQ(box->IpValue(), shownBefore) << "the channel's value is the one the box stores";
+
+        // A valid entry typed over it is stored and saved.
+        QWidget* field = QApplication::focusWidget();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        click(octet(box, 0));
+        typeKeys(c.valid);  // the last octet is left open: the focus stays in the box
+        save();
+        EXPECT_EQ(boxes.boxes().size(), 2);
+        EXPECT_EQ(saved("Alpha", c.key), c.savedAfter);
+        EXPECT_EQ(CurrentChannel.Changed, 0);
+        fMainAlone::unload();
+        FlushDeletes();
+    }
 }
 
 // A click into an octet selects the octet's whole text, as the keyboard does: typed digits

@@ -302,6 +302,52 @@ TEST_F(ProjectChannels, SaveReloadAndExport)
     EXPECT_EQ(CurrentChannel.Name, "Alpha");
 }
 
+// Save Channel As onto a file that exists asks before replacing it: "No" shows the dialog again
+// and writes nothing; "Yes" replaces the file. A new name asks nothing.
+TEST_F(ProjectChannels, SaveAsOntoAnExistingFileAsksBeforeReplacingIt)
+{
+    fMainAlone& w = start({"Hall", "Yard"});
+    ASSERT_EQ(CurrentChannel.Name, "Hall");
+    CurrentChannel.Members[1].Name = "Edited";
+    CurrentChannel.Changed = 1;
+    const QString yard = channelPath("Yard");
+    const QByteArray yardBefore = fileBytes(yard);
+    const auto question = [](const MsgBoxRecord& box) {
+        return box.title == "Confirm Save As" && box.text == "Yard.uxp already exists.\nDo you want to replace it?" &&
+               box.buttons == MsgButtons::YesNo;
+    };
+
+    // No, then Cancel in the dialog shown again.
+    fileDialogs.answer(yard).answer(QString());
+    boxes.answer(MsgResult::No);
+    w.menuAction("MenuSSaveAs")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(question(boxes.boxes()[0]));
+    ASSERT_EQ(fileDialogs.requests().size(), 2) << "No goes back to the dialog";
+    EXPECT_EQ(fileDialogs.requests()[1].title, "Export File");
+    EXPECT_EQ(fileBytes(yard), yardBefore);
+    EXPECT_EQ(CurrentChannel.Changed, 1);
+
+    // No, then a new name: that file is written and nothing else.
+    const QString fresh = projectDir() + "/Fresh.uxp";
+    fileDialogs.answer(yard).answer(fresh);
+    boxes.answer(MsgResult::No);
+    w.menuAction("MenuSSaveAs")->trigger();
+    EXPECT_EQ(boxes.boxes().size(), 2);
+    EXPECT_TRUE(fileBytes(fresh).contains("Member:Edited,1"));
+    EXPECT_EQ(fileBytes(yard), yardBefore);
+
+    // Yes replaces the file.
+    CurrentChannel.Changed = 1;
+    fileDialogs.answer(yard);
+    boxes.answer(MsgResult::Yes);
+    w.menuAction("MenuSSaveAs")->trigger();
+    ASSERT_EQ(boxes.boxes().size(), 3);
+    EXPECT_TRUE(question(boxes.boxes()[2]));
+    EXPECT_TRUE(fileBytes(yard).contains("Member:Edited,1"));
+    EXPECT_EQ(CurrentChannel.Changed, 0);
+}
+
 TEST_F(ProjectChannels, SaveAndExportKeepTheFlagWhenTheFileCannotBeWritten)
 {
     fMainAlone& w = start({"Alpha"});
