@@ -138,18 +138,23 @@ bool PrintChannelReport(bool toFile)
         PrintReportLine(ReportDateTimeLine(), toFile);
 
         const ChannelRecord& channel = CurrentChannel;
-        const bool multicast = channel.IpMode == static_cast<std::uint8_t>(IpModeCode::Multicast);
-        PrintReportLine(QStringLiteral("Channel Name: ") + channel.Name, toFile);
-        PrintReportLine(QStringLiteral("Global IP Subnet Mask: ") + IpToStr(channel.GlobalIpMask, 2), toFile);
-        PrintReportLine(QStringLiteral("IP Address Mode: ") +
-                            (multicast ? QStringLiteral("Multicast") : QStringLiteral("Unicast / Unicast-Replicated")),
-                        toFile);
-        if (multicast)
-            PrintReportLine(QStringLiteral("Multicast IP Address: ") + IpToStr(channel.MulticastIp, 2), toFile);
-        else
-            PrintReportLine(QStringLiteral("IP Central Site Member Name: ") + channel.CentralMember, toFile);
-        PrintReportLine(QStringLiteral("IP Channel Sync: ") + (channelInSync() ? QStringLiteral("Yes") : QStringLiteral("No")),
-                        toFile);
+        // A window that holds no channel (none chosen or loaded, or its load refused) shows a new
+        // channel's boxes: the report claims none of their values, nor that a channel is in sync.
+        if (!channel.Name.isEmpty()) {
+            const bool multicast = channel.IpMode == static_cast<std::uint8_t>(IpModeCode::Multicast);
+            PrintReportLine(QStringLiteral("Channel Name: ") + channel.Name, toFile);
+            PrintReportLine(QStringLiteral("Global IP Subnet Mask: ") + IpToStr(channel.GlobalIpMask, 2), toFile);
+            PrintReportLine(QStringLiteral("IP Address Mode: ") +
+                                (multicast ? QStringLiteral("Multicast") : QStringLiteral("Unicast / Unicast-Replicated")),
+                            toFile);
+            if (multicast)
+                PrintReportLine(QStringLiteral("Multicast IP Address: ") + IpToStr(channel.MulticastIp, 2), toFile);
+            else
+                PrintReportLine(QStringLiteral("IP Central Site Member Name: ") + channel.CentralMember, toFile);
+            PrintReportLine(QStringLiteral("IP Channel Sync: ") +
+                                (channelInSync() ? QStringLiteral("Yes") : QStringLiteral("No")),
+                            toFile);
+        }
         PrintReportLine(QString(), toFile);
         PrintReportLine(QString(), toFile);
 

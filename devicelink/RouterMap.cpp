@@ -90,15 +90,14 @@ void WalkRouters(const QString& channelName, const QString& from, QStringList& p
 
 // The pulses wait for answers with events running: the setting is read from and put back into
 // the system of the channel's network, whatever network is open by then.
-void AssignUnitsToRouters(lns::System system)
+void AssignUnitsToRouters(lns::System system, const std::vector<RouterMapUnit>& units)
 {
     fServiceButton::instance().ServicePinMode = 2;  // router messages to RouterIdReceived
     const int pulseSetting = system.RouterPulseSetting();
-    for (int i = 1; i <= std::min<int>(CurrentChannel.MemberCount, MaxMembers); ++i) {
-        const MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(i)];
-        if (!IsCommissioned(m.Device))
+    for (const RouterMapUnit& unit : units) {
+        if (!IsCommissioned(unit.Device))
             continue;
-        SetUnitForRouter(m.Name, PulseRouterPin(m.Device));
+        SetUnitForRouter(unit.Name, PulseRouterPin(unit.Device));
     }
     system.SetRouterPulseSetting(pulseSetting);
 }
@@ -117,6 +116,17 @@ void ClearRouterIdFlag() { routerIdFlag = false; }
 
 void BuildRouterMap(const lns::Channel& startChannel, const lns::System& system)
 {
+    // Copies: a pulse's wait lets events in, which may change the member table meanwhile.
+    std::vector<RouterMapUnit> members;
+    for (int i = 1; i <= std::min<int>(CurrentChannel.MemberCount, MaxMembers); ++i) {
+        const MemberRecord& m = CurrentChannel.Members[static_cast<std::size_t>(i)];
+        members.push_back({m.Name, m.Device});
+    }
+    BuildRouterMap(startChannel, system, members);
+}
+
+void BuildRouterMap(const lns::Channel& startChannel, const lns::System& system, const std::vector<RouterMapUnit>& units)
+{
     RouterMapCount = 0;
     walkDepth = 0;
     routerSubsystem = system.Subsystems().Item(1);
@@ -134,7 +144,7 @@ void BuildRouterMap(const lns::Channel& startChannel, const lns::System& system)
         QStringList path;
         WalkRouters(ChannelName(startChannel), QString(), path);
     }
-    AssignUnitsToRouters(system);
+    AssignUnitsToRouters(system, units);
 }
 
 std::int16_t CountChannelRouters(const lns::Channel& channel)

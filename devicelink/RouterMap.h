@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 struct RouterMapEntry {
     QString RouterName;
@@ -44,6 +45,16 @@ void ClearRouterIdFlag();
 // its way from the start channel: a router leading there gets no row at that point and is not
 // followed.
 void BuildRouterMap(const lns::Channel& startChannel, const lns::System& system);
+
+// A unit whose router a build pulses: its name, as the map's rows name it, and its device.
+struct RouterMapUnit {
+    QString Name;
+    lns::AppDevice Device;
+};
+// The same build, pulsing the commissioned ones of `units` instead of the members: the units of a
+// channel that are not the members yet (an import checks the channel a file names before it
+// takes the channel's units in).
+void BuildRouterMap(const lns::Channel& startChannel, const lns::System& system, const std::vector<RouterMapUnit>& units);
 
 // The routers of the collection read for the build under way that touch the channel on either
 // side and belong to no subsystem named "Uninstalled" (a router whose name, flags or subsystems

@@ -209,7 +209,13 @@ void fMainAlone::ImportUxpFileToLns(const QString& path)
             found = channel;
     }
     if (!found.IsNothing()) {
-        // 5.
+        // The file opens only a channel that Configure would load: a refused one leaves the
+        // window holding no channel, with nothing of the file or of the channel before to write.
+        if (RefuseImportedLnsChannel(found, ChannelLns))
+            return;
+        // 5. The window holds the channel now, as after its load: a release of the LNS
+        // application's last object leaves the shown window running.
+        EndOnRelease = false;
         lns_.Channel = found;
         ImportMembersToLns(fallback);
         return;

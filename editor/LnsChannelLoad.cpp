@@ -21,6 +21,8 @@
 
 #include <QComboBox>
 
+#include <vector>
+
 namespace {
 
 const QString Cr = QStringLiteral("\r");
@@ -61,6 +63,41 @@ QStringList ChannelsWithUnits(const lns::Network& network)
     } catch (const lns::LnsError&) {
         return {};
     }
+}
+
+// The Hov units of a channel a load makes members: the first MaxMembers in channel order.
+std::vector<RouterMapUnit> MemberUnits(const lns::Channel& channel)
+{
+    std::vector<RouterMapUnit> units;
+    try {
+        const auto devices = channel.AppDevices();
+        const int count = devices.Count();
+        for (int d = 1; d <= count && static_cast<int>(units.size()) < MaxMembers; ++d) {
+            try {
+                const lns::AppDevice device = devices.Item(d);
+                if (IsHovUnit(device))
+                    units.push_back({device.Name(), device});
+            } catch (const lns::LnsError&) {
+            }
+        }
+    } catch (const lns::LnsError&) {
+    }
+    return units;
+}
+
+// The boxes of the first two refusals of a channel.
+const QString NotEthernetTitle = QStringLiteral("Cannot load channel");
+QString NotEthernetText(const QString& name)
+{
+    return name + QStringLiteral(" is not an ethernet Channel");
+}
+
+const QString RootChannelTitle = QStringLiteral("Invalid Channel");
+QString RootChannelText(const QString& name)
+{
+    return name + QStringLiteral(" Is the NIS root channel.") + Cr + Cr
+        + QStringLiteral("Hov devices may not be attached to the root channel.") + Cr + Cr
+        + QStringLiteral("Only the Router portion of a Hov may be attached to the root channel.");
 }
 
 // The channel of the network with exactly this name; nothing when there is none.
@@ -122,6 +159,9 @@ void fMainAlone::HoldNoChannel()
     ClearCentralCombo();
     AddCentralComboItem(NoCentralMember);
     lns_ = LnsWorkingObjects{};
+    // The channel list names no channel: none is held, and Reload has none to read again.
+    const QSignalBlocker quiet(ui->ComboCChannel);
+    ui->ComboCChannel->setCurrentIndex(-1);
 }
 
 // The boxes show the values of a channel without a name once the load has ended.
@@ -138,6 +178,53 @@ void fMainAlone::RefuseLnsChannel(const QString& text, const QString& title)
     Beep();
     MsgBox(text, MsgButtons::OK, title, MsgIcon::None, 1, this);
     EndRefusedLoad();
+}
+
+bool fMainAlone::RefuseImportedLnsChannel(const lns::Channel& channel, const LnsNetworkAndSystem& from)
+{
+    const lns::ReadTransaction reading(channel);
+    const QString name = NameOf(channel);
+    const QStringList channels = ChannelsWithUnits(from.Network);
+    // A refused channel leaves the list of the network's channels to pick from, as its load does.
+    const auto showChannelList = [&] {
+        const QSignalBlocker quiet(ui->ComboCChannel);
+        ui->ComboCChannel->clear();
+        ui->ComboCChannel->addItems(channels);
+    };
+    if (!channels.contains(name)) {
+        lns::EndReadTransaction(channel);
+        showChannelList();
+        RefuseLnsChannel(NotEthernetText(name), NotEthernetTitle);
+        return true;
+    }
+    const lns::Channel root = RootChannel(from.System);
+    if (!root.IsNothing() && NameOf(root) == name) {
+        lns::EndReadTransaction(channel);
+        showChannelList();
+        RefuseLnsChannel(RootChannelText(name), RootChannelTitle);
+        return true;
+    }
+    // The units the channel's members become, whichever the file lists: a member of the file
+    // without a unit is dropped or ends the import, a unit the file lacks joins.
+    const std::vector<RouterMapUnit> units = MemberUnits(channel);
+    ShowStatusWindow(true);
+    try {
+        BuildRouterMap(root, from.System, units);
+    } catch (const lns::LnsError&) {
+    }
+    lns::EndReadTransaction(channel);  // a router leading elsewhere is told in a box
+    // The router check names the channel of the window, which is the file's, of this name.
+    for (std::size_t n = 0; RouterMapCount > 0 && n < units.size(); ++n) {
+        if (!fDownload::ChannelMatchRtr(units[n].Name)) {
+            ShowStatusWindow(false);
+            showChannelList();
+            HoldNoChannel();
+            EndRefusedLoad();
+            return true;
+        }
+    }
+    ShowStatusWindow(false);
+    return false;
 }
 
 void fMainAlone::ShowStatusWindow(bool shown)
@@ -191,7 +278,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel, const LnsNetworkAnd
     }
     if (!channels.contains(name)) {
         lns::EndReadTransaction(channel);
-        RefuseLnsChannel(name + QStringLiteral(" is not an ethernet Channel"), QStringLiteral("Cannot load channel"));
+        RefuseLnsChannel(NotEthernetText(name), NotEthernetTitle);
         return;
     }
 
@@ -204,10 +291,7 @@ void fMainAlone::LoadLnsChannel(const lns::Channel& channel, const LnsNetworkAnd
     const lns::Channel root = RootChannel(from.System);
     if (!root.IsNothing() && NameOf(root) == name) {
         lns::EndReadTransaction(channel);
-        RefuseLnsChannel(name + QStringLiteral(" Is the NIS root channel.") + Cr + Cr
-                             + QStringLiteral("Hov devices may not be attached to the root channel.") + Cr + Cr
-                             + QStringLiteral("Only the Router portion of a Hov may be attached to the root channel."),
-                         QStringLiteral("Invalid Channel"));
+        RefuseLnsChannel(RootChannelText(name), RootChannelTitle);
         return;
     }
 
@@ -370,7 +454,10 @@ bool fMainAlone::SaveLNSDatabase()
     // A window that holds no channel (none loaded yet, or its load refused) has nothing to save.
     if (ch.Name.isEmpty())
         return true;
-    QStringList failed;
+    // What LNS did not store: records of the channel and its members, and the configuration
+    // properties of units not commissioned; each told as what it is.
+    QStringList recordsFailed;
+    QStringList propertiesFailed;
     // The channel is saved into the network it was loaded from, whichever is open now.
     LnsNetworkAndSystem into = ChannelLns;
     // The save's reads share one read transaction; every record written commits at once.
@@ -397,7 +484,7 @@ bool fMainAlone::SaveLNSDatabase()
                                  + ui->ComboIPCentral->currentText(),
                              lns_);
     } catch (const lns::LnsError&) {
-        failed << QStringLiteral("Channel '") + ch.Name + QLatin1Char('\'');
+        recordsFailed << QStringLiteral("Channel '") + ch.Name + QLatin1Char('\'');
     }
 
     QStringList propertiesKept;
@@ -409,7 +496,7 @@ bool fMainAlone::SaveLNSDatabase()
                 continue;  // read in part and unchanged: its records and its unit stay as they are
             recordsSaved = true;
         } catch (const lns::LnsError&) {
-            failed << QStringLiteral("Member '") + m.Name + QLatin1Char('\'');
+            recordsFailed << QStringLiteral("Member '") + m.Name + QLatin1Char('\'');
         }
         // A unit not commissioned yet gets its configuration when it is; its properties hold it.
         // A configuration built on a value nobody read, its own or a target's host, would hold
@@ -429,7 +516,7 @@ bool fMainAlone::SaveLNSDatabase()
         } catch (const lns::LnsError&) {
         }
         if (!propertiesSaved && recordsSaved)
-            failed << QStringLiteral("Member '") + m.Name + QStringLiteral("' (its configuration properties)");
+            propertiesFailed << QStringLiteral("Member '") + m.Name + QLatin1Char('\'');
         // What was set stays set until its unit's properties hold it too, so that the next save
         // writes them again.
         if (recordsSaved && propertiesSaved)
@@ -447,10 +534,16 @@ bool fMainAlone::SaveLNSDatabase()
         lns::EndReadTransaction(into.Network);
         MsgBox(UnitPropertiesKeptText(propertiesKept), MsgButtons::OK, QStringLiteral("Save"), MsgIcon::Information, 1, this);
     }
-    if (!failed.isEmpty()) {
+    if (!recordsFailed.isEmpty() || !propertiesFailed.isEmpty()) {
         lns::EndReadTransaction(into.Network);
+        QString text;
+        if (!recordsFailed.isEmpty())
+            text += QStringLiteral("The LNS database did not store the records of:") + Cr + recordsFailed.join(Cr) + Cr + Cr;
+        if (!propertiesFailed.isEmpty())
+            text += QStringLiteral("The LNS database did not store the configuration properties of:") + Cr
+                + propertiesFailed.join(Cr) + Cr + Cr;
         Beep();
-        MsgBox(QStringLiteral("The LNS database did not store the records of:") + Cr + failed.join(Cr) + Cr + Cr
+        MsgBox(text
                    + (endingSave_ ? QStringLiteral("Everything else was saved; the program ends and these changes are lost.")
                                   : QStringLiteral("Everything else was saved; the channel keeps its unsaved changes.")),
                MsgButtons::OK, QStringLiteral("Can Not Save"), MsgIcon::None, 1, this);

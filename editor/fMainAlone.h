@@ -268,6 +268,10 @@ private:
     // The window empties to no channel: no name, no members, the boxes a new channel's.
     void HoldNoChannel();
     void EndRefusedLoad();
+    // The refusals of a channel's load, for a channel a file names (the import): a channel the
+    // load refuses is told with the load's box and the window is left as the refused load leaves
+    // it, holding no channel. True when the channel was refused.
+    bool RefuseImportedLnsChannel(const lns::Channel& channel, const LnsNetworkAndSystem& from);
     void ShowStatusWindow(bool shown);
 
     std::unique_ptr<Ui::fMainAlone> ui;

@@ -757,10 +757,13 @@ QJsonObject DumpNetwork(const QString& databaseFolder, const QString& networkNam
     out.insert(QStringLiteral("routers"), routers);
     out.insert(QStringLiteral("componentApps"), AppsJson(s, QStringLiteral("system"), 1));
 
+    // The object server's own file is made by the first program that opens the object server,
+    // file first, tables after: until its table of applications is there, it holds none.
     const QString serverPath = databaseFolder + QStringLiteral("/ObjectServer.db");
     if (QFileInfo::exists(serverPath)) {
         Store server(serverPath, databaseFolder, nullptr, false);
-        out.insert(QStringLiteral("serverComponentApps"), AppsJson(server, QStringLiteral("server"), 0));
+        if (server.Scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='compapps'")))
+            out.insert(QStringLiteral("serverComponentApps"), AppsJson(server, QStringLiteral("server"), 0));
     }
     return out;
 }

@@ -156,6 +156,13 @@ void loadMulticastChannel(std::uint8_t syncB, std::uint8_t syncC)
     });
 }
 
+// The window holds no channel: no name, no member, a new channel's values.
+void loadNoChannel()
+{
+    CurrentChannel = ChannelRecord{};
+    SetNewChannelDefaults(CurrentChannel);
+}
+
 QStringList fixtureLines(const QString& name)
 {
     QFile file(SourceDir() + "/tests/devicelink/fixtures/" + name);
@@ -244,6 +251,10 @@ TEST_F(ChannelReportTest, TextReportMatchesTheExpectedFileLineForLine)
          }},
         {"report-multicast-plugin-in-sync.txt", 1, [] { loadMulticastChannel(3, 3); }},
         {"report-multicast-plugin-out-of-sync.txt", 1, [] { loadMulticastChannel(4, 1); }},
+        // A window holding no channel: its boxes show a new channel's values, which are none of a
+        // channel's, in either mode.
+        {"report-no-channel.txt", 0, [] { loadNoChannel(); }},
+        {"report-no-channel.txt", 1, [] { loadNoChannel(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);

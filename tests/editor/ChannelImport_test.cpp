@@ -7,6 +7,8 @@
 #include "core/CfgImage.h"
 #include "core/ChannelFile.h"
 #include "core/Globals.h"
+#include "core/LNSPlugInAPI.h"
+#include "core/PlugInWindow.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
 
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPushButton>
 #include <QTest>
 
@@ -424,25 +427,109 @@ TEST_F(ChannelImportLns, AnOlderFileReplacesTheMembersAndTheUnitsAreAsked)
     EXPECT_EQ(CurrentChannel.Changed, 1);
 }
 
-// The file names an LNS channel that holds no unit: Cancel at the first missing member brings
-// back the channel open before, and a save then writes nothing onto the file's channel.
-TEST_F(ChannelImportLns, CancelForAMissingMemberOfAChannelWithoutUnitsPutsBackTheChannelOpenBefore)
-{
-    fMainAlone& w = openHall({"Ux 1", "Ux 2"});
-    boxes.answer(MsgResult::Cancel);
-    import(w, writeChannelFile("Site.uxp", "Other", {"Ux 1"}));
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].text, "The LNS Database does not contain member Ux 1");
-    EXPECT_EQ(CurrentChannel.Name, "Hall");
-    EXPECT_EQ(MemberNames(), (QStringList{"Ux 1", "Ux 2"}));
-    EXPECT_EQ(GridNames(w), MemberNames());
-    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
-    EXPECT_TRUE(w.LnsObjects().Channel == net->network().Channels().Item(QStringLiteral("Hall")));
-    EXPECT_EQ(CurrentChannel.Changed, 0);
-    EXPECT_FALSE(FileLoading);
+namespace {
 
-    CurrentChannel.Changed = 1;
-    w.menuAction("MenuSSave")->trigger();
-    EXPECT_TRUE(Records(dump(), "channels", "Other").isEmpty());
-    EXPECT_FALSE(Records(dump(), "channels", "Hall").isEmpty());
+// Network Test: Hall holds U1 and U2, not commissioned; Backbone, the root, holds N1; Yard holds
+// no unit; Far holds F1, which holds the router between Backbone and Floor, not Far.
+QJsonObject RefusalsNetwork()
+{
+    return Network({Unit("U1", "0.10.158.1.2.3", false), Unit("U2", "0.10.158.1.2.4", false),
+                    Unit("N1", "0.10.158.1.2.9", true, "Backbone"), Unit("F1", "0.10.158.1.3.1", true, "Far")},
+                   {Router("R1", "Backbone", "Floor", "0A0000000001", "F1")},
+                   {"Backbone", "Hall", "Yard", "Far", "Floor"});
+}
+
+}  // namespace
+
+// The file names a channel that Configure refuses, imported with Hall shown or after a refused
+// Configure: the load's box, and the window holds no channel, as after that refusal. Nothing
+// reaches the network, neither on the import nor on Save.
+TEST_F(ChannelImportLns, AFileOfAChannelConfigureRefusesOpensNoChannel)
+{
+    const struct {
+        const char* channel;
+        const char* member;  // the file's; Yard's has no unit, the others' have theirs
+        const char* title;   // of the refusal's box
+    } cases[] = {
+        {"Yard", "U1", "Cannot load channel"},
+        {"Backbone", "N1", "Invalid Channel"},
+        {"Far", "F1", "Drawing Error"},
+    };
+    // The stored records and values, as text that a failure shows. The units' network variables
+    // are left out: the router check pulses Far's units, as Configure of Far does.
+    const auto stored = [this] {
+        QJsonObject d = dump();
+        d.remove("systemCalls");  // the network's openings
+        QJsonArray devices;
+        for (const QJsonValue& device : d.value("devices").toArray()) {
+            QJsonObject o = device.toObject();
+            o.remove("variables");
+            devices.append(o);
+        }
+        d["devices"] = devices;
+        return QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Compact));
+    };
+    for (const auto& c : cases) {
+        for (const char* shown : {"Hall", "Yard"}) {
+            SCOPED_TRACE(std::string(c.channel) + " imported where " + shown + " was configured");
+            fMainAlone& w = open(RefusalsNetwork());
+            configure(w, QString::fromLatin1(shown));
+            const QString path = writeChannelFile(QString::fromLatin1(c.channel) + ".uxp", c.channel, {c.member});
+            const QString before = stored();
+            boxes.clear();
+            boxes.answer(MsgResult::OK);
+            import(w, path);
+
+            ASSERT_EQ(boxes.boxes().size(), 1) << boxes.boxes().back().title.toStdString();
+            EXPECT_EQ(boxes.boxes()[0].title, c.title);
+            EXPECT_EQ(CurrentChannel.Name, "");
+            EXPECT_EQ(MemberNames(), QStringList{});
+            EXPECT_EQ(GridNames(w), QStringList{});
+            EXPECT_EQ(CurrentChannel.Changed, 0);
+            EXPECT_TRUE(EndOnRelease);
+            EXPECT_EQ(items(w.ComboCChannel()), (QStringList{"Backbone", "Hall", "Far"}));
+            EXPECT_EQ(w.ComboCChannel()->currentIndex(), -1);
+            EXPECT_FALSE(FileLoading);
+            EXPECT_FALSE(w.SkipChannelSelect);
+            EXPECT_EQ(stored(), before);
+
+            CurrentChannel.Changed = 1;
+            QTest::mouseClick(w.bSave(), Qt::LeftButton);
+            EXPECT_EQ(stored(), before);
+        }
+    }
+    EndOnRelease = false;
+}
+
+// After a refused Configure, an import that opens a channel leaves the window as the channel's
+// load does: the release of the LNS application's object leaves the shown window running.
+TEST_F(ChannelImportLns, AnImportThatOpensAChannelAfterARefusedConfigureKeepsTheWindowOnRelease)
+{
+    MainWindowAsPlugIn host;
+    SetPlugInWindowHost([&host]() -> PlugInWindow& { return host; });
+    struct HostPutBack {
+        ~HostPutBack() { SetPlugInWindowHost({}); }
+    } const putBack;
+    fMainAlone& w = open(RefusalsNetwork());
+    const auto plugIn = std::make_unique<LNSPlugInAPI>();
+    plugIn->SendCommand(13, 12, QStringLiteral("Test/Yard"));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    ASSERT_EQ(boxes.boxes()[0].title, "Cannot load channel");
+    ASSERT_TRUE(EndOnRelease);
+
+    boxes.clear();
+    import(w, writeChannelFile("Hall.uxp", "Hall", {"U1", "U2"}));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].title, "Import Complete");
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
+    EXPECT_EQ(w.ComboCChannel()->currentText(), "Hall");
+
+    boxes.clear();
+    const int exitsBefore = exits;
+    plugIn->Release();
+    FlushDeletes();
+    ASSERT_EQ(exits, exitsBefore);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).text.toStdString();
+    EXPECT_EQ(CurrentChannel.Name, "Hall");
 }

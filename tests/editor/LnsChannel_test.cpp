@@ -16,14 +16,17 @@
 #include "core/LnsValues.h"
 #include "core/PlugInCommands.h"
 #include "core/PlugInWindow.h"
+#include "devicelink/ReportOutput.h"
 #include "devicelink/RouterMap.h"
 #include "editor/ChannelViewPainter.h"
 #include "editor/IpBoxLarge.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/FlexGrid.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -392,8 +395,8 @@ TEST_F(LnsChannel, PropertiesLnsDoesNotStoreFailTheSave)
     ASSERT_FALSE(boxes.boxes().isEmpty());
     const MsgBoxRecord& box = boxes.boxes().back();
     EXPECT_EQ(box.title, "Can Not Save");
-    EXPECT_TRUE(box.text.contains("Member 'U2'")) << box.text.toStdString();
-    EXPECT_FALSE(box.text.contains("U1")) << box.text.toStdString();
+    EXPECT_EQ(box.text, "The LNS database did not store the configuration properties of:\rMember 'U2'\r\r"
+                        "Everything else was saved; the channel keeps its unsaved changes.");
     EXPECT_EQ(CurrentChannel.Changed, 1);
     EXPECT_NE(DumpedDevice(dump(), "U2").value("properties").toObject().value("cpOruHostIp"), "10.0.0.2");
 
@@ -958,6 +961,47 @@ TEST_F(LnsChannel, ARefusedConfigureLeavesNoChannelToWrite)
         plugIn->Release();
     }
     SetPlugInWindowHost({});
+    EndOnRelease = false;
+}
+
+// After a refused Configure the window shows what it holds, no channel: the channel box names
+// none, Reload has no channel to read again, and Print to File claims nothing of a channel.
+TEST_F(LnsChannel, ARefusedConfigureLeavesAWindowThatNamesNoChannel)
+{
+    SetReportTextFolder(projectDir());
+    QStringList opened;
+    const ShellOpener previousOpener = SetShellOpener([&opened](const QString& target) {
+        opened << target;
+        return true;
+    });
+    for (const char* channel : {"Yard", "Backbone", "Far"}) {
+        SCOPED_TRACE(channel);
+        fMainAlone& w = open(SharedNames({"255.255.255.0", "224.0.1.16", "1,U1"}));
+        configure(w, "Hall");
+        ASSERT_EQ(w.ComboCChannel()->currentText(), "Hall");
+        configure(w, channel);
+        ASSERT_EQ(CurrentChannel.Name, "");
+        EXPECT_EQ(items(w.ComboCChannel()), (QStringList{"Backbone", "Hall", "Far"}));
+        EXPECT_EQ(w.ComboCChannel()->currentIndex(), -1);
+        EXPECT_EQ(w.ComboCChannel()->currentText(), "");
+
+        boxes.clear();
+        w.menuAction("MenuSReload")->trigger();
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxes.boxes().value(0).title.toStdString();
+        EXPECT_EQ(CurrentChannel.Name, "");
+        EXPECT_EQ(w.ComboCChannel()->currentIndex(), -1);
+
+        opened.clear();
+        w.menuAction("MenuSPrintFile")->trigger();
+        ASSERT_EQ(opened.size(), 1);
+        QFile report(opened[0]);
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(report.readAll());
+        for (const char* claim : {"Channel Name", "IP Channel Sync", "Global IP Subnet Mask", "IP Address Mode"})
+            EXPECT_FALSE(text.contains(QLatin1String(claim))) << text.toStdString();
+    }
+    SetShellOpener(previousOpener);
+    SetReportTextFolder({});
     EndOnRelease = false;
 }
 

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -189,6 +191,46 @@ TEST_F(LnsTest, DumpGivesBackTheDescriptionWithTheUnitsComputedValues)
     QJsonObject copy = DumpNetwork(dir_.path(), "Copy");
     copy.insert("name", "Fixture");
     EXPECT_EQ(QJsonDocument(copy).toJson(), QJsonDocument(dump).toJson());
+}
+
+// The first program to open the object server makes its file, then the file's tables. A dump of
+// a network meanwhile (lnsctl's, another process's) reads whatever the file holds yet: an empty
+// file, a database without tables, the tables made.
+TEST_F(LnsTest, ADumpGoesOnWhateverTheObjectServersFileHoldsYet)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    CreateNetwork(folder.path(), Fixture());
+    const QString serverFile = folder.path() + QStringLiteral("/ObjectServer.db");
+    ASSERT_FALSE(QFile::exists(serverFile));
+    const auto dump = [&] {
+        const LnsctlRun r = RunLnsctl({QStringLiteral("dump"), QStringLiteral("Fixture"), QStringLiteral("--folder"), folder.path()});
+        EXPECT_EQ(r.code, 0) << r.error.toStdString();
+        return QJsonDocument::fromJson(r.out).object();
+    };
+    const QJsonObject alone = dump();
+    ASSERT_EQ(alone.value("name").toString(), "Fixture");
+
+    {
+        QFile file(serverFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(dump(), alone) << "an empty file";
+    const QString connection = QStringLiteral("the object server's file, opened");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(serverFile);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+    }
+    QSqlDatabase::removeDatabase(connection);
+    EXPECT_EQ(dump(), alone) << "a database without tables";
+
+    { ObjectServer made(folder.path()); }
+    QJsonObject withTables = alone;
+    withTables.insert("serverComponentApps", QJsonArray{});
+    EXPECT_EQ(dump(), withTables) << "the tables made, no application in them";
 }
 
 TEST_F(LnsTest, CreateRefusesAnExistingNetworkAndLeavesNothingOfAMalformedOne)
