@@ -68,7 +68,7 @@ void fMainAlone::ConnectChannelWideControls()
     connect(ui->ComboIPCentral, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index < 0)
             return;
-        if (!BeginChannelChange()) {
+        if (RefuseWhileDownloading()) {
             ShowStoredCentralSite();
             return;
         }
@@ -78,7 +78,7 @@ void fMainAlone::ConnectChannelWideControls()
     // (SetCentralText). A selection from the list is a Click only. The list's index follows the
     // text, so that picking any entry other than the one shown is a change of index.
     connect(ui->ComboIPCentral->lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
-        if (!BeginChannelChange()) {
+        if (RefuseWhileDownloading()) {
             ShowStoredCentralSite();
             return;
         }

@@ -493,11 +493,17 @@ void fMainAlone::AskToSaveBeforeEnd()
 
 bool fMainAlone::BeginChannelChange()
 {
-    if (fDownload::Running()) {
-        ShowSerialPortHeld(SerialPortUser::Download, this);  // the same box over either road
+    if (RefuseWhileDownloading())
         return false;
-    }
     CloseCellEditor();
+    return true;
+}
+
+bool fMainAlone::RefuseWhileDownloading()
+{
+    if (!fDownload::Running())
+        return false;
+    ShowSerialPortHeld(SerialPortUser::Download, this);  // the same box over either road
     return true;
 }
 

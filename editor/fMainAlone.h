@@ -95,6 +95,9 @@ public:
     // runs (it holds the port and writes its result into the member it downloads) the command is
     // refused with a box saying so: false. Otherwise CloseCellEditor, and true.
     bool BeginChannelChange();
+    // The refusal of BeginChannelChange alone (true when refused), for the central-site box,
+    // whose keys and picks must not end the entry they belong to.
+    bool RefuseWhileDownloading();
     // Every command that reads, saves, prints or leaves the channel runs this first (a Configure's
     // load too): an open cell editor of the member grid is closed as leaving its cell closes it (a
     // valid entry stored into its member, an invalid one explained and dropped), so that the
