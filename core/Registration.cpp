@@ -42,6 +42,17 @@ void Inform(const QString& text)
     MsgBox(text, MsgButtons::OK, PlugInName, MsgIcon::Information);
 }
 
+// A registration step that failed: a box in the window, a line on standard error without one.
+void Complain(const QString& text, bool showMessages)
+{
+    if (showMessages) {
+        Beep();
+        MsgBox(text, MsgButtons::OK, PlugInName, MsgIcon::Critical);
+    } else {
+        qWarning().noquote() << text;
+    }
+}
+
 // The nine values of the plug-in key, in the order a registration writes them. "DirPath" and
 // "ComPort" are the user's settings (project directory, COM port) from then on; keeping them
 // leaves a non-empty one as the user chose it.
@@ -159,12 +170,7 @@ bool RegisterPlugIn(bool showMessages)
         }
         if (!busRegistered)
             text += QStringLiteral(" The session bus activation file could not be written: ") + busError;
-        if (showMessages) {
-            Beep();
-            MsgBox(text, MsgButtons::OK, PlugInName, MsgIcon::Critical);
-        } else {
-            qWarning().noquote() << text;
-        }
+        Complain(text, showMessages);
         return false;
     }
     if (showMessages)
@@ -183,12 +189,7 @@ bool DeregisterPlugIn(bool showMessages)
         const QString text = QStringLiteral("Plug-in %1 could not be deregistered: the key HKEY_LOCAL_MACHINE\\%2 could not be "
                                             "deleted from the Windows registry: %3")
                                  .arg(PlugInName, PlugInKey, registry.ErrDescription());
-        if (showMessages) {
-            Beep();
-            MsgBox(text, MsgButtons::OK, PlugInName, MsgIcon::Critical);
-        } else {
-            qWarning().noquote() << text;
-        }
+        Complain(text, showMessages);
         return false;
     }
     if (showMessages)
