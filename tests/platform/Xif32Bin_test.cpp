@@ -2,6 +2,7 @@
 // file and the binary file, judged by its exit code and the file it leaves.
 
 #include "platform/xif32bin/XifFile.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPaths.h"
 
 #include <QFile>
@@ -25,19 +26,6 @@ ConverterRun Convert(const QStringList& arguments)
     process.start(ProgramDir() + QStringLiteral("/XIF32BIN"), arguments);
     EXPECT_TRUE(process.waitForFinished(20000));
     return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 const QByteArray Header = "Test interface\r\nsecond line\r\nthird line\r\n";

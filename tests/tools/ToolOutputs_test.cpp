@@ -2,6 +2,7 @@
 // and exits with a failure, and the files it replaces stay as they were.
 
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPaths.h"
 
 #include <QDir>
@@ -13,19 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void Write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Runs a tool to its end; a tool that is still running after `serve` (a simulated unit serving
 // its line) is told to stop as its user stops it.
