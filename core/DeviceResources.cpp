@@ -80,7 +80,10 @@ QString CopyWhole(const QString& source, const QString& destination)
     if (!in.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read it: ") + in.errorString();
     // The installed copy is the user's to replace (a later registration replaces it), also when
-    // the program's own files are read-only.
+    // the program's own files are read-only, and also when an earlier installation left it so.
+    // (A copy of another user's stays as it is, and its replacement fails with the reason.)
+    if (const QFileInfo old(destination); old.exists() && !old.isWritable())
+        QFile::setPermissions(destination, old.permissions() | QFileDevice::WriteOwner);
     WholeFile out(destination);
     if (!out.open() || !out.setPermissions(in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return QStringLiteral("cannot write the copy: ") + out.errorString();

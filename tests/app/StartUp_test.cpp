@@ -317,13 +317,20 @@ TEST_F(StartUp, ProgramInstalledFromReadOnlyFilesRegistersAgain)
                                                                                                  | QFileDevice::ExeOther
                                                                                            : QFileDevice::Permissions())));
     }
+    // An earlier installation from those files left a read-only copy.
+    const QString resourceFolder = scoped_.lonWorksDir() + "/types/User/Oru";
+    ASSERT_TRUE(QDir().mkpath(resourceFolder));
+    ASSERT_TRUE(QFile::copy(folder + "/Oru.typ", resourceFolder + "/Oru.typ"));
+    ASSERT_TRUE(QFile::setPermissions(resourceFolder + "/Oru.typ", QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     // Everything else of the test (the registry the fixture made among it) is the user's.
     ASSERT_TRUE(QDir().mkpath(scoped_.dataDir()));
-    QStringList own = {scoped_.root(), scoped_.dataDir()};
-    for (QDirIterator it(scoped_.registryDir(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-         it.hasNext();)
-        own << it.next();
-    own << scoped_.registryDir();
+    QStringList own = {scoped_.root()};
+    for (const QString& tree : {scoped_.registryDir(), scoped_.dataDir()}) {
+        for (QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+             it.hasNext();)
+            own << it.next();
+        own << tree;
+    }
     for (const QString& path : own)
         ASSERT_EQ(chown(path.toLocal8Bit().constData(), user->pw_uid, user->pw_gid), 0) << path.toStdString();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
