@@ -5,6 +5,7 @@
 
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScopedRegistry.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -245,18 +246,9 @@ TEST_F(DeviceResources, WithoutLonWorksPathNothingIsInstalledAndTheBoxSaysWhy)
     } cases[] = {
         {"an empty value", [] { CRegistry().SetMachineSetting("SOFTWARE\\LonWorks", "LonWorks Path", ""); }, "it is empty"},
         {"no value",
-         [&] {
-             QFile hive(scoped_.machineHivePath());
-             ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
-             hive.write("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks]\n\"Other\"=\"x\"\n");
-         },
+         [&] { Write(scoped_.machineHivePath(), "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks]\n\"Other\"=\"x\"\n"); },
          "value not found: HKEY_LOCAL_MACHINE\\SOFTWARE\\LonWorks\\LonWorks Path"},
-        {"a hive that cannot be read",
-         [&] {
-             QFile hive(scoped_.machineHivePath());
-             ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
-             hive.write("REGEDIT4\n\"stray\"=\"value\"\n");
-         },
+        {"a hive that cannot be read", [&] { Write(scoped_.machineHivePath(), "REGEDIT4\n\"stray\"=\"value\"\n"); },
          "(the file is left as it is)"},
     };
     for (const auto& c : cases) {
